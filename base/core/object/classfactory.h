@@ -1,0 +1,92 @@
+// The process-wide registry of classes: makes objects by class name or class identifier.
+#pragma once
+
+#include "base/core/object/fobject.h"
+#include "base/core/object/metaclass.h"
+
+#include <memory>
+#include <vector>
+
+namespace Korvane {
+
+class IStringResult;
+
+// The two indexes of the class factory: records by class name and by class identifier. Neither owns the
+// records. Within one bucket records stand in registration order, so among equal records the one
+// registered first is found.
+class MetaClasses {
+public:
+    static constexpr uint32 kNameBuckets = 50;
+    static constexpr uint32 kIdBuckets = 20;
+
+    // Hash of a text: h = (h << 6) + c over its bytes (taken as signed), modulo size at each step.
+    static uint32 nameHash(const char8* text, uint32 size) noexcept;
+
+    // Records hash by class name and are equal when both have a name and the names are equal.
+    struct SorterByName {
+        static uint32 hash(const MetaClass* record, uint32 size) noexcept;
+        static bool equals(const MetaClass* a, const MetaClass* b) noexcept;
+    };
+    // Records hash by the sum of the identifier's four words and are equal when the identifiers are.
+    struct SorterByCID {
+        static uint32 hash(const MetaClass* record, uint32 size) noexcept;
+        static bool equals(const MetaClass* a, const MetaClass* b) noexcept;
+    };
+
+    // A chained hash table of record pointers. A table whose buckets could not be allocated accepts
+    // nothing and finds nothing.
+    template <class Sorter> class Table {
+    public:
+        explicit Table(uint32 bucketCount) noexcept;
+        bool add(const MetaClass* record) noexcept;
+        // Removes the first record equal to the given one.
+        bool remove(const MetaClass* record) noexcept;
+        const MetaClass* find(const MetaClass* key) const noexcept;
+
+    private:
+        std::vector<std::vector<const MetaClass*>> buckets;
+    };
+
+    Table<SorterByName> byName{kNameBuckets};
+    Table<SorterByCID> byCID{kIdBuckets}; // declared last: emptied first
+};
+
+// Indexes every registered MetaClass by name and by identifier and makes objects from them.
+// Registration happens at module load; lookups afterwards need no lock because nothing changes then.
+class ClassFactory : public FObject {
+public:
+    KR_DECLARE_CLASS(ClassFactory, FObject)
+
+    // The process-wide factory. With create set it is made on first use (unless shutdown has started)
+    // and registered for release at unload; otherwise null when there is none.
+    static ClassFactory* instance(bool create = true) noexcept;
+
+    ClassFactory() noexcept;
+    ~ClassFactory() override;
+
+    // The record registered under the name (case-sensitive), or null.
+    const MetaClass* findClass(const char8* name) const noexcept;
+    // The record registered under the identifier, or null.
+    const MetaClass* findClassById(const TUID classId) const noexcept;
+    // A new object of the class registered under the identifier, or null.
+    FObject* createInstance(const TUID classId) const;
+    // A new object of the class registered under the name, or under the identifier whose 32-digit
+    // text the name is; null when neither is registered or the class is abstract.
+    FObject* createInstanceByName(const char8* name) const;
+
+    // Adds the record by name (when it has one) and by identifier; true only when the identifier is
+    // valid and it was added.
+    bool registerClass(const MetaClass* record) noexcept;
+    // The same with removal.
+    bool unregisterClass(const MetaClass* record) noexcept;
+
+    // Writes the class name of an object to result: the FObject's class name (or, with
+    // usePersistentName, the persistent name of its registered record), else the 32-digit text of the
+    // class identifier an IPersistent object gives (with usePersistentName only when registered).
+    bool getClassName(FUnknown* object, IStringResult* result, bool usePersistentName) const;
+
+private:
+    std::unique_ptr<MetaClasses> metaClasses;
+};
+
+} // namespace Korvane
