@@ -1,21 +1,14 @@
 // A lock object is a reference-counted object and a re-entrant lock in one.
 #include "base/audiofiles/flockobject.h"
 
-#include <gtest/gtest.h>
+#include "base/core/thread/tests/threadtesthelpers.h"
 
-#include <thread>
+#include <gtest/gtest.h>
 
 namespace Korvane {
 namespace {
 
-bool tryLockFromOtherThread(ILock& lock) {
-    bool taken = false;
-    std::thread([&] {
-        taken = lock.tryLock();
-        if (taken) lock.unlock();
-    }).join();
-    return taken;
-}
+using ThreadTest::tryLockFromOtherThread;
 
 TEST(AudioFilesLockObject, IsAnObjectAndALock) {
     auto* object = new FLockObject;

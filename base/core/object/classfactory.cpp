@@ -19,63 +19,23 @@ uint32 MetaClasses::nameHash(const char8* text, uint32 size) noexcept {
     return h;
 }
 
-uint32 MetaClasses::SorterByName::hash(const MetaClass* record, uint32 size) noexcept {
-    return nameHash(record->getClassName(), size);
+uint32 MetaClasses::SorterByName::hash(const SorterByName& element, int32 size) noexcept {
+    return size > 0 ? nameHash(element.record->getClassName(), static_cast<uint32>(size)) : 0;
 }
 
-bool MetaClasses::SorterByName::equals(const MetaClass* a, const MetaClass* b) noexcept {
-    return classNameEquals(a->getClassName(), b->getClassName());
+bool MetaClasses::SorterByName::operator==(const SorterByName& other) const noexcept {
+    return record && other.record && classNameEquals(record->getClassName(), other.record->getClassName());
 }
 
-uint32 MetaClasses::SorterByCID::hash(const MetaClass* record, uint32 size) noexcept {
-    if (size == 0) return 0;
-    const FUID& id = record->getClassId();
-    return (id.getWord1() + id.getWord2() + id.getWord3() + id.getWord4()) % size;
+uint32 MetaClasses::SorterByCID::hash(const SorterByCID& element, int32 size) noexcept {
+    if (size <= 0) return 0;
+    const FUID& id = element.record->getClassId();
+    return (id.getWord1() + id.getWord2() + id.getWord3() + id.getWord4()) % static_cast<uint32>(size);
 }
 
-bool MetaClasses::SorterByCID::equals(const MetaClass* a, const MetaClass* b) noexcept {
-    return a->getClassId() == b->getClassId();
+bool MetaClasses::SorterByCID::operator==(const SorterByCID& other) const noexcept {
+    return record && other.record && record->getClassId() == other.record->getClassId();
 }
-
-template <class Sorter> MetaClasses::Table<Sorter>::Table(uint32 bucketCount) noexcept {
-    try {
-        buckets.resize(bucketCount);
-    } catch (const std::bad_alloc&) {
-        buckets.clear();
-    }
-}
-
-template <class Sorter> bool MetaClasses::Table<Sorter>::add(const MetaClass* record) noexcept {
-    if (buckets.empty() || !record) return false;
-    try {
-        buckets[Sorter::hash(record, static_cast<uint32>(buckets.size()))].push_back(record);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-template <class Sorter> bool MetaClasses::Table<Sorter>::remove(const MetaClass* record) noexcept {
-    if (buckets.empty() || !record) return false;
-    auto& chain = buckets[Sorter::hash(record, static_cast<uint32>(buckets.size()))];
-    for (auto it = chain.begin(); it != chain.end(); ++it) {
-        if (Sorter::equals(*it, record)) {
-            chain.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-template <class Sorter> const MetaClass* MetaClasses::Table<Sorter>::find(const MetaClass* key) const noexcept {
-    if (buckets.empty() || !key) return nullptr;
-    for (const MetaClass* record : buckets[Sorter::hash(key, static_cast<uint32>(buckets.size()))])
-        if (Sorter::equals(record, key)) return record;
-    return nullptr;
-}
-
-template class MetaClasses::Table<MetaClasses::SorterByName>;
-template class MetaClasses::Table<MetaClasses::SorterByCID>;
 
 // ---------------------------------------------------------------------------------------------------------
 // ClassFactory

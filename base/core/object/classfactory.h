@@ -4,8 +4,9 @@
 #include "base/core/object/fobject.h"
 #include "base/core/object/metaclass.h"
 
+#include "base/core/containers/thashtable.h"
+
 #include <memory>
-#include <vector>
 
 namespace Korvane {
 
@@ -16,35 +17,38 @@ class IStringResult;
 // registered first is found.
 class MetaClasses {
 public:
-    static constexpr uint32 kNameBuckets = 50;
-    static constexpr uint32 kIdBuckets = 20;
+    static constexpr int32 kNameBuckets = 50;
+    static constexpr int32 kIdBuckets = 20;
 
     // Hash of a text: h = (h << 6) + c over its bytes (taken as signed), modulo size at each step.
     static uint32 nameHash(const char8* text, uint32 size) noexcept;
 
     // Records hash by class name and are equal when both have a name and the names are equal.
     struct SorterByName {
-        static uint32 hash(const MetaClass* record, uint32 size) noexcept;
-        static bool equals(const MetaClass* a, const MetaClass* b) noexcept;
+        const MetaClass* record = nullptr;
+        static uint32 hash(const SorterByName& element, int32 size) noexcept;
+        bool operator==(const SorterByName& other) const noexcept;
     };
     // Records hash by the sum of the identifier's four words and are equal when the identifiers are.
     struct SorterByCID {
-        static uint32 hash(const MetaClass* record, uint32 size) noexcept;
-        static bool equals(const MetaClass* a, const MetaClass* b) noexcept;
+        const MetaClass* record = nullptr;
+        static uint32 hash(const SorterByCID& element, int32 size) noexcept;
+        bool operator==(const SorterByCID& other) const noexcept;
     };
 
-    // A chained hash table of record pointers. A table whose buckets could not be allocated accepts
-    // nothing and finds nothing.
+    // A hash table of record pointers that finds the earliest registered of equal records.
     template <class Sorter> class Table {
     public:
-        explicit Table(uint32 bucketCount) noexcept;
-        bool add(const MetaClass* record) noexcept;
+        explicit Table(int32 bucketCount) noexcept : table(bucketCount, &Sorter::hash) {}
+        bool add(const MetaClass* record) noexcept { return record && table.add(Sorter{record}); }
         // Removes the first record equal to the given one.
-        bool remove(const MetaClass* record) noexcept;
-        const MetaClass* find(const MetaClass* key) const noexcept;
+        bool remove(const MetaClass* record) noexcept { return record && table.remove(Sorter{record}); }
+        const MetaClass* find(const MetaClass* key) noexcept {
+            return key ? table.lookup(Sorter{key}).record : nullptr;
+        }
 
     private:
-        std::vector<std::vector<const MetaClass*>> buckets;
+        THashTable<Sorter> table;
     };
 
     Table<SorterByName> byName{kNameBuckets};

@@ -232,9 +232,10 @@ String& String::assign(const ConstString& other, int32 n) {
     return *this;
 }
 
-String& String::assignFrom8(const char8* text, int32 n, bool terminated) {
+template <typename Char> String& String::assignText(const Char* text, int32 n, bool terminated) {
+    constexpr bool textWide = sizeof(Char) == sizeof(char16);
     if (!text) {
-        storeText(nullptr, 0, false);
+        storeText(nullptr, 0, textWide);
         return *this;
     }
     uint32 count;
@@ -244,26 +245,17 @@ String& String::assignFrom8(const char8* text, int32 n, bool terminated) {
         if (n < 0) return *this;
         count = static_cast<uint32>(n);
     }
-    if (text == buffer && !wide && count == len) return *this;
-    storeText(text, count, false);
+    if (text == buffer && isWide() == textWide && count == len) return *this;
+    storeText(text, count, textWide);
     return *this;
 }
 
+String& String::assignFrom8(const char8* text, int32 n, bool terminated) {
+    return assignText(text, n, terminated);
+}
+
 String& String::assignFromWide(const char16* text, int32 n, bool terminated) {
-    if (!text) {
-        storeText(nullptr, 0, true);
-        return *this;
-    }
-    uint32 count;
-    if (terminated) {
-        count = countTerminated(text, n);
-    } else {
-        if (n < 0) return *this;
-        count = static_cast<uint32>(n);
-    }
-    if (text == buffer && wide && count == len) return *this;
-    storeText(text, count, true);
-    return *this;
+    return assignText(text, n, terminated);
 }
 
 String& String::assignChar8(char8 c, int32 n) {

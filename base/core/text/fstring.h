@@ -154,6 +154,12 @@ private:
     // True when p points into the own block, whose content would move or vanish when it is resized.
     bool pointsIntoBuffer(const void* p) const;
     void freeBuffer() const;
+
+    // The width-independent bodies of the 8-bit and 16-bit forms of an operation, over the text's
+    // character type; each is defined and used in one source file (assignText in fstring.cpp,
+    // replaceRange in stringedit.cpp).
+    template <typename Char> String& assignText(const Char* text, int32 n, bool terminated);
+    template <typename Char> void replaceRange(uint32 index, int32 oldCount, const Char* text, int32 newCount);
 };
 
 class FString : public String {

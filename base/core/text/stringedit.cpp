@@ -56,6 +56,21 @@ bool isOfKind(char16 c, String::CharKind kind) {
     return false;
 }
 
+// Replaces each unit of a text that is found in the zero-terminated set by `by` (0: a space); true
+// when something was replaced.
+template <typename Char> bool replaceUnitsInSet(Char* text, uint32 length, const Char* set, Char by) {
+    if (!set || !*set) return false;
+    Char with = by ? by : Char(' ');
+    bool replaced = false;
+    for (uint32 i = 0; i < length; ++i) {
+        if (text[i] != 0 && inSet(set, text[i])) {
+            text[i] = with;
+            replaced = true;
+        }
+    }
+    return replaced;
+}
+
 // Keeps the units for which keep() holds, in order, and terminates; returns the new count.
 template <typename Char, typename Keep> uint32 compactUnits(Char* text, uint32 length, Keep keep) {
     uint32 n = 0;
@@ -165,6 +180,32 @@ String& String::replace(uint32 index, int32 oldCount, const ConstString& other, 
     return replaceFrom8(index, oldCount, text ? text : "", newCount);
 }
 
+// The replace itself, once the string has the text's width and index is within it.
+template <typename Char> void String::replaceRange(uint32 index, int32 oldCount, const Char* text, int32 newCount) {
+    // A text inside this string's own block must survive the block growing.
+    String kept;
+    if (pointsInto(text, buffer, (len + 1) * sizeof(Char))) {
+        if constexpr (sizeof(Char) == 1) {
+            kept.assignFrom8(text);
+            text = kept.text8();
+        } else {
+            kept.assignFromWide(text);
+            text = kept.text16();
+        }
+    }
+    uint32 length = len;
+    uint32 old = (oldCount < 0 || static_cast<uint64>(index) + static_cast<uint32>(oldCount) > length)
+                     ? length - index
+                     : static_cast<uint32>(oldCount);
+    // A replace never inserts.
+    if (old == 0) return;
+    uint32 textLength = TextUnits::length(text);
+    uint32 k =
+        (newCount >= 0 && static_cast<uint32>(newCount) < textLength) ? static_cast<uint32>(newCount) : textLength;
+    if (static_cast<uint64>(length) + k - old > kMaxLength) return;
+    if (spliceUnits(*this, length, index, old, text, k)) len = length + k - old;
+}
+
 String& String::replaceFrom8(uint32 index, int32 oldCount, const char8* text, int32 newCount) {
     if (index > len || !text) return *this;
     if (wide) {
@@ -173,44 +214,14 @@ String& String::replaceFrom8(uint32 index, int32 oldCount, const char8* text, in
         if (!converted.toWideString(0)) return *this;
         return replaceFromWide(index, oldCount, converted.text16(), newCount);
     }
-    // A text inside this string's own block must survive the block growing.
-    String kept;
-    if (pointsInto(text, buffer, len + 1)) {
-        kept.assignFrom8(text);
-        text = kept.text8();
-    }
-    uint32 length = len;
-    uint32 old = (oldCount < 0 || static_cast<uint64>(index) + static_cast<uint32>(oldCount) > length)
-                     ? length - index
-                     : static_cast<uint32>(oldCount);
-    // A replace never inserts.
-    if (old == 0) return *this;
-    uint32 textLength = TextUnits::length(text);
-    uint32 k =
-        (newCount >= 0 && static_cast<uint32>(newCount) < textLength) ? static_cast<uint32>(newCount) : textLength;
-    if (static_cast<uint64>(length) + k - old > kMaxLength) return *this;
-    if (spliceUnits(*this, length, index, old, text, k)) len = length + k - old;
+    replaceRange(index, oldCount, text, newCount);
     return *this;
 }
 
 String& String::replaceFromWide(uint32 index, int32 oldCount, const char16* text, int32 newCount) {
     if (index > len || !text) return *this;
     if (!wide && !toWideString(0)) return *this;
-    String kept;
-    if (pointsInto(text, buffer, (len + 1) * sizeof(char16))) {
-        kept.assignFromWide(text);
-        text = kept.text16();
-    }
-    uint32 length = len;
-    uint32 old = (oldCount < 0 || static_cast<uint64>(index) + static_cast<uint32>(oldCount) > length)
-                     ? length - index
-                     : static_cast<uint32>(oldCount);
-    if (old == 0) return *this;
-    uint32 textLength = TextUnits::length(text);
-    uint32 k =
-        (newCount >= 0 && static_cast<uint32>(newCount) < textLength) ? static_cast<uint32>(newCount) : textLength;
-    if (static_cast<uint64>(length) + k - old > kMaxLength) return *this;
-    if (spliceUnits(*this, length, index, old, text, k)) len = length + k - old;
+    replaceRange(index, oldCount, text, newCount);
     return *this;
 }
 
@@ -264,17 +275,7 @@ bool String::replaceChars8(const char8* set, char8 by) {
         if (!TextUnits::widenChar(by, wideBy)) return false;
         return replaceChars16(wideSet.text16(), wideBy);
     }
-    if (!set || !*set) return false;
-    char8 with = by ? by : ' ';
-    bool replaced = false;
-    char8* p = buffer8();
-    for (uint32 i = 0; i < len; ++i) {
-        if (p[i] != 0 && inSet(set, p[i])) {
-            p[i] = with;
-            replaced = true;
-        }
-    }
-    return replaced;
+    return replaceUnitsInSet(buffer8(), len, set, by);
 }
 
 bool String::replaceChars16(const char16* set, char16 by) {
@@ -289,17 +290,7 @@ bool String::replaceChars16(const char16* set, char16 by) {
         if (by != 0 && !TextUnits::narrowChar(by, narrowBy)) return false;
         return replaceChars8(narrowSet.text8(), narrowBy);
     }
-    if (!set || !*set) return false;
-    char16 with = by ? by : u' ';
-    bool replaced = false;
-    char16* p = buffer16();
-    for (uint32 i = 0; i < len; ++i) {
-        if (p[i] != 0 && inSet(set, p[i])) {
-            p[i] = with;
-            replaced = true;
-        }
-    }
-    return replaced;
+    return replaceUnitsInSet(buffer16(), len, set, by);
 }
 
 bool String::replaceChar8(char8 c, char8 by) {

@@ -147,6 +147,22 @@ bool parseFloat(const char8* p, double& value) {
     return true;
 }
 
+// Parsers that store what they read into a caller's variable, for the member and static forms.
+auto int64Parser(int64& value) {
+    return [&value](const char8* p) { return parseSigned(p, value); };
+}
+auto uint64Parser(uint64& value) {
+    return [&value](const char8* p) { return parseUnsigned(p, value); };
+}
+auto hexParser(uint8& value) {
+    return [&value](const char8* p) {
+        uint32 v;
+        if (!parseHex(p, v)) return false;
+        value = static_cast<uint8>(v);
+        return true;
+    };
+}
+
 // Tries the parser at p and, with scanToEnd, at each following character until one succeeds.
 template <typename Parse> bool scanLoop(const char8* p, bool scanToEnd, Parse parse) {
     for (; *p; ++p) {
@@ -184,11 +200,11 @@ template <typename Parse> bool scanStatic16(const char16* text, bool scanToEnd, 
 //------------------------------------------------------------------------------------------------
 
 bool ConstString::scanInt64(int64& value, uint32 offset, bool scanToEnd) const {
-    return scanMember(*this, offset, scanToEnd, [&](const char8* p) { return parseSigned(p, value); });
+    return scanMember(*this, offset, scanToEnd, int64Parser(value));
 }
 
 bool ConstString::scanUInt64(uint64& value, uint32 offset, bool scanToEnd) const {
-    return scanMember(*this, offset, scanToEnd, [&](const char8* p) { return parseUnsigned(p, value); });
+    return scanMember(*this, offset, scanToEnd, uint64Parser(value));
 }
 
 bool ConstString::scanInt32(int32& value, uint32 offset, bool scanToEnd) const {
@@ -210,12 +226,7 @@ bool ConstString::scanUInt32(uint32& value, uint32 offset, bool scanToEnd) const
 }
 
 bool ConstString::scanHex(uint8& value, uint32 offset, bool scanToEnd) const {
-    return scanMember(*this, offset, scanToEnd, [&](const char8* p) {
-        uint32 v;
-        if (!parseHex(p, v)) return false;
-        value = static_cast<uint8>(v);
-        return true;
-    });
+    return scanMember(*this, offset, scanToEnd, hexParser(value));
 }
 
 bool ConstString::scanFloat(double& value, uint32 offset, bool scanToEnd) const {
@@ -240,23 +251,6 @@ bool ConstString::scanFloat(double& value, uint32 offset, bool scanToEnd) const 
 //------------------------------------------------------------------------------------------------
 // Static forms
 //------------------------------------------------------------------------------------------------
-
-namespace {
-auto int64Parser(int64& value) {
-    return [&value](const char8* p) { return parseSigned(p, value); };
-}
-auto uint64Parser(uint64& value) {
-    return [&value](const char8* p) { return parseUnsigned(p, value); };
-}
-auto hexParser(uint8& value) {
-    return [&value](const char8* p) {
-        uint32 v;
-        if (!parseHex(p, v)) return false;
-        value = static_cast<uint8>(v);
-        return true;
-    };
-}
-} // namespace
 
 bool ConstString::scanInt64_8(const char8* text, int64& value, bool scanToEnd) {
     return scanStatic8(text, scanToEnd, int64Parser(value));

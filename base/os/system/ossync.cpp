@@ -1,6 +1,8 @@
 // Synchronisation services on pthreads. Every wait uses the monotonic clock. The waits are
-// cancellation points; the guards below give the mutexes back when a cancelled thread unwinds.
+// cancellation points; the scope guards used here give the mutexes back when a cancelled thread unwinds.
 #include "base/os/system/ossync.h"
+
+#include "base/os/system/pthreadguard.h"
 
 #include <cerrno>
 #include <ctime>
@@ -10,17 +12,6 @@
 namespace Korvane::Os {
 
 namespace {
-
-class Guard {
-public:
-    explicit Guard(pthread_mutex_t& mutex) : mutex(mutex) { pthread_mutex_lock(&mutex); }
-    ~Guard() { pthread_mutex_unlock(&mutex); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-private:
-    pthread_mutex_t& mutex;
-};
 
 // Counts a waiter for as long as it waits, also when it is cancelled while waiting.
 class WaiterCount {
@@ -155,7 +146,7 @@ void closeEvent(EventHandle event) {
 
 bool setEvent(EventHandle event) {
     if (!event) return false;
-    Guard guard(event->monitor.mutex);
+    PthreadGuard guard(event->monitor.mutex);
     event->signalled = true;
     pthread_cond_broadcast(&event->monitor.condition);
     return true;
@@ -163,14 +154,14 @@ bool setEvent(EventHandle event) {
 
 bool resetEvent(EventHandle event) {
     if (!event) return false;
-    Guard guard(event->monitor.mutex);
+    PthreadGuard guard(event->monitor.mutex);
     event->signalled = false;
     return true;
 }
 
 bool pulseEvent(EventHandle event) {
     if (!event) return false;
-    Guard guard(event->monitor.mutex);
+    PthreadGuard guard(event->monitor.mutex);
     event->signalled = false;
     if (event->manualReset) {
         ++event->pulseGeneration;
@@ -184,7 +175,7 @@ bool pulseEvent(EventHandle event) {
 
 uint32_t waitEvent(EventHandle event, uint32_t milliseconds) {
     if (!event) return kWaitFailed;
-    Guard guard(event->monitor.mutex);
+    PthreadGuard guard(event->monitor.mutex);
     const Deadline deadline = makeDeadline(milliseconds);
     const uint64_t generation = event->pulseGeneration;
     WaiterCount waiting(event->waiters);
@@ -232,7 +223,7 @@ void closeSemaphore(SemaphoreHandle semaphore) {
 
 uint32_t waitSemaphore(SemaphoreHandle semaphore, uint32_t milliseconds) {
     if (!semaphore) return kWaitFailed;
-    Guard guard(semaphore->monitor.mutex);
+    PthreadGuard guard(semaphore->monitor.mutex);
     const Deadline deadline = makeDeadline(milliseconds);
     while (semaphore->count == 0) {
         if (milliseconds == 0 || !waitOnce(semaphore->monitor.condition, semaphore->monitor.mutex, deadline)) {
@@ -246,7 +237,7 @@ uint32_t waitSemaphore(SemaphoreHandle semaphore, uint32_t milliseconds) {
 
 bool releaseSemaphore(SemaphoreHandle semaphore, int32_t count, int32_t* previousCount) {
     if (!semaphore || count < 1) return false;
-    Guard guard(semaphore->monitor.mutex);
+    PthreadGuard guard(semaphore->monitor.mutex);
     if (count > semaphore->maximum - semaphore->count) return false;
     if (previousCount) *previousCount = semaphore->count;
     semaphore->count += count;
@@ -276,7 +267,7 @@ void closeReadWriteLock(ReadWriteLockHandle lock) {
 
 uint32_t lockRead(ReadWriteLockHandle lock) {
     if (!lock) return kWaitFailed;
-    Guard guard(lock->monitor.mutex);
+    PthreadGuard guard(lock->monitor.mutex);
     while (lock->writtenByOther())
         pthread_cond_wait(&lock->monitor.condition, &lock->monitor.mutex);
     ++lock->readers;
@@ -285,7 +276,7 @@ uint32_t lockRead(ReadWriteLockHandle lock) {
 
 bool unlockRead(ReadWriteLockHandle lock) {
     if (!lock) return false;
-    Guard guard(lock->monitor.mutex);
+    PthreadGuard guard(lock->monitor.mutex);
     while (lock->writtenByOther())
         pthread_cond_wait(&lock->monitor.condition, &lock->monitor.mutex);
     if (lock->readers == 0) return false; // no reader inside: nothing to give back
@@ -295,7 +286,7 @@ bool unlockRead(ReadWriteLockHandle lock) {
 
 uint32_t lockWrite(ReadWriteLockHandle lock) {
     if (!lock) return kWaitFailed;
-    Guard guard(lock->monitor.mutex);
+    PthreadGuard guard(lock->monitor.mutex);
     while (lock->writtenByOther() || lock->readers > 0)
         pthread_cond_wait(&lock->monitor.condition, &lock->monitor.mutex);
     lock->writer = pthread_self();
@@ -306,7 +297,7 @@ uint32_t lockWrite(ReadWriteLockHandle lock) {
 
 bool unlockWrite(ReadWriteLockHandle lock) {
     if (!lock) return false;
-    Guard guard(lock->monitor.mutex);
+    PthreadGuard guard(lock->monitor.mutex);
     if (!lock->hasWriter || lock->writtenByOther()) return false;
     if (--lock->writeDepth == 0) {
         lock->hasWriter = false;

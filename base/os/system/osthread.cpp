@@ -3,6 +3,7 @@
 #include "base/os/system/osthread.h"
 
 #include "base/os/system/ossync.h"
+#include "base/os/system/pthreadguard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,17 +21,6 @@
 namespace Korvane::Os {
 
 namespace {
-
-class Guard {
-public:
-    explicit Guard(pthread_mutex_t& mutex) : mutex(mutex) { pthread_mutex_lock(&mutex); }
-    ~Guard() { pthread_mutex_unlock(&mutex); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-private:
-    pthread_mutex_t& mutex;
-};
 
 // Real-time priority asked for by the time-critical level.
 constexpr int kRealtimePriority = 80;
@@ -158,7 +148,7 @@ public:
     explicit ThreadFinish(ThreadRecord* record) : record(record) {}
     ~ThreadFinish() {
         {
-            Guard guard(record->mutex);
+            PthreadGuard guard(record->mutex);
             record->ended = true;
             pthread_cond_broadcast(&record->condition);
         }
@@ -177,7 +167,7 @@ void* threadMain(void* argument) {
     if (record->name[0]) pthread_setname_np(pthread_self(), record->name);
     bool run = false;
     {
-        Guard guard(record->mutex);
+        PthreadGuard guard(record->mutex);
         record->tid = gettid();
         record->tidKnown = true;
         pthread_cond_broadcast(&record->condition);
@@ -215,7 +205,7 @@ ThreadHandle createSuspendedThread(ThreadEntry entry, void* argument, const char
         return nullptr;
     }
     {
-        Guard guard(record->mutex);
+        PthreadGuard guard(record->mutex);
         while (!record->tidKnown)
             pthread_cond_wait(&record->condition, &record->mutex);
     }
@@ -225,7 +215,7 @@ ThreadHandle createSuspendedThread(ThreadEntry entry, void* argument, const char
 
 int32_t resumeThread(ThreadHandle thread) {
     if (!thread || !thread->own) return -1;
-    Guard guard(thread->mutex);
+    PthreadGuard guard(thread->mutex);
     if (thread->resumed) return 0;
     thread->resumed = true;
     pthread_cond_broadcast(&thread->condition);
@@ -244,7 +234,7 @@ uint32_t waitThread(ThreadHandle thread, uint32_t milliseconds) {
             deadline.tv_nsec -= 1000000000L;
         }
     }
-    Guard guard(thread->mutex);
+    PthreadGuard guard(thread->mutex);
     while (!thread->ended) {
         if (milliseconds == kInfinite)
             pthread_cond_wait(&thread->condition, &thread->mutex);
@@ -259,7 +249,7 @@ bool terminateThread(ThreadHandle thread) {
     if (!thread || !thread->own) return false;
     bool ended = false;
     {
-        Guard guard(thread->mutex);
+        PthreadGuard guard(thread->mutex);
         if (thread->joined) return true;
         ended = thread->ended;
     }
@@ -269,7 +259,7 @@ bool terminateThread(ThreadHandle thread) {
     }
     if (!ended) pthread_cancel(thread->thread);
     pthread_join(thread->thread, nullptr);
-    Guard guard(thread->mutex);
+    PthreadGuard guard(thread->mutex);
     thread->joined = true;
     return true;
 }
@@ -283,7 +273,7 @@ void closeThread(ThreadHandle thread) {
     bool join = false;
     bool detach = false;
     {
-        Guard guard(thread->mutex);
+        PthreadGuard guard(thread->mutex);
         if (!thread->resumed) {
             thread->resumed = true;
             thread->abandoned = true;
@@ -316,7 +306,7 @@ bool setThreadPriority(ThreadHandle thread, int32_t priority) {
     if (!thread || !isThreadPriority(priority)) return false;
     if (!thread->own) return applyPriority(thread->tid, priority);
     // Holding the record's mutex keeps the thread (and so its id) alive while it is changed.
-    Guard guard(thread->mutex);
+    PthreadGuard guard(thread->mutex);
     if (thread->ended) return true;
     return applyPriority(thread->tid, priority);
 }
@@ -325,7 +315,7 @@ bool setThreadAffinityMask(ThreadHandle thread, uint64_t mask) {
     if (!thread || mask == 0) return false;
     const cpu_set_t set = toCpuSet(mask);
     if (!thread->own) return sched_setaffinity(thread->tid, sizeof(set), &set) == 0;
-    Guard guard(thread->mutex);
+    PthreadGuard guard(thread->mutex);
     if (thread->ended) return true;
     return pthread_setaffinity_np(thread->thread, sizeof(set), &set) == 0;
 }

@@ -1,7 +1,10 @@
-// Element types and hash functions shared by the container tests.
+// Element types, hash functions and iterator walks shared by the container tests.
 #pragma once
 
+#include "base/core/containers/tcontainer.h"
 #include "base/core/object/ftypes.h"
+
+#include <vector>
 
 namespace Korvane::ContainerTests {
 
@@ -18,6 +21,27 @@ inline uint32 hashKeyed(const Keyed& element, int32 buckets) {
 }
 inline uint32 hashInt(const int32& element, int32 buckets) {
     return static_cast<uint32>(element) % buckets;
+}
+
+// The elements in the order the container's iterator hands them out, from the first on.
+template <class T> std::vector<T> walk(TContainer<T>& container) {
+    std::vector<T> result;
+    TIterator<T>* iterator = container.newIterator();
+    while (!iterator->done())
+        result.push_back(iterator->next());
+    delete iterator;
+    return result;
+}
+
+// The elements in the order the container's iterator hands them out going back from the last.
+template <class T> std::vector<T> walkBack(TContainer<T>& container) {
+    std::vector<T> result;
+    TIterator<T>* iterator = container.newIterator();
+    iterator->last();
+    while (!iterator->done())
+        result.push_back(iterator->previous());
+    delete iterator;
+    return result;
 }
 
 } // namespace Korvane::ContainerTests

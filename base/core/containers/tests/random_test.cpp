@@ -23,6 +23,8 @@ namespace Korvane {
 namespace {
 
 using ContainerTests::Keyed;
+using ContainerTests::walk;
+using ContainerTests::walkBack;
 
 constexpr int32 kSteps = 20000;
 const uint32 kSeeds[] = {1u, 20240611u, 0xC0FFEEu};
@@ -39,22 +41,9 @@ private:
     std::mt19937 engine;
 };
 
-template <class Container, class T> std::vector<T> forward(Container& container) {
-    std::vector<T> result;
-    TIterator<T>* iterator = container.newIterator();
-    while (!iterator->done())
-        result.push_back(iterator->next());
-    delete iterator;
-    return result;
-}
-
-template <class Container, class T> std::vector<T> backward(Container& container) {
-    std::vector<T> result;
-    TIterator<T>* iterator = container.newIterator();
-    iterator->last();
-    while (!iterator->done())
-        result.push_back(iterator->previous());
-    delete iterator;
+// The elements walked from the last back to the first, put into forward order.
+template <class T> std::vector<T> backward(TContainer<T>& container) {
+    std::vector<T> result = walkBack(container);
     std::reverse(result.begin(), result.end());
     return result;
 }
@@ -118,8 +107,8 @@ TEST(ContainersRandom, TArrayAgreesWithVector) {
             ASSERT_EQ(array.count(), static_cast<int32>(model.size())) << "step " << step;
             ASSERT_EQ(array.size(), capacity) << "step " << step;
             if (step % 97 == 0) {
-                ASSERT_EQ((forward<TArray<std::string>, std::string>(array)), model);
-                ASSERT_EQ((backward<TArray<std::string>, std::string>(array)), model);
+                ASSERT_EQ(walk(array), model);
+                ASSERT_EQ(backward(array), model);
             }
         }
     }
@@ -213,12 +202,12 @@ template <class List> void runListAgainstVector(uint32 seed) {
         }
         ASSERT_EQ(list.count(), static_cast<int32>(model.size())) << "step " << step;
         if (step % 97 == 0) {
-            ASSERT_EQ((forward<List, std::string>(list)), model);
-            ASSERT_EQ((backward<List, std::string>(list)), model);
+            ASSERT_EQ(walk(list), model);
+            ASSERT_EQ(backward(list), model);
         }
     }
     List copy(list);
-    EXPECT_EQ((forward<List, std::string>(copy)), model);
+    EXPECT_EQ(walk(copy), model);
 }
 
 TEST(ContainersRandom, TLinkedListAgreesWithVector) {
@@ -297,8 +286,8 @@ TEST(ContainersRandom, THashTableAgreesWithBucketVectorsAndMultiset) {
             ASSERT_EQ(table.count(), static_cast<int32>(content.size())) << "step " << step;
             if (step % 97 == 0) {
                 const std::vector<std::string> all = flatten();
-                ASSERT_EQ((forward<THashTable<std::string>, std::string>(table)), all);
-                ASSERT_EQ((backward<THashTable<std::string>, std::string>(table)), all);
+                ASSERT_EQ(walk(table), all);
+                ASSERT_EQ(backward(table), all);
             }
         }
         EXPECT_EQ(table.size(), kBuckets);
@@ -376,8 +365,7 @@ TEST(ContainersRandom, THashDictionaryAgreesWithUnorderedMap) {
             ASSERT_EQ(dictionary.count(), static_cast<int32>(model.size())) << "step " << step;
         }
         std::unordered_map<int32, std::string> walked;
-        for (const auto& pair :
-             forward<THashDictionary<int32, std::string>, TAssociation<int32, std::string>>(dictionary))
+        for (const auto& pair : walk(dictionary))
             EXPECT_TRUE(walked.emplace(pair.key, pair.value).second);
         EXPECT_EQ(walked, model);
     }

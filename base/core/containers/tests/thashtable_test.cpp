@@ -11,25 +11,8 @@ namespace {
 using ContainerTests::hashInt;
 using ContainerTests::hashKeyed;
 using ContainerTests::Keyed;
-
-template <class T> std::vector<T> walk(THashTable<T>& table) {
-    std::vector<T> result;
-    TIterator<T>* iterator = table.newIterator();
-    while (!iterator->done())
-        result.push_back(iterator->next());
-    delete iterator;
-    return result;
-}
-
-template <class T> std::vector<T> walkBack(THashTable<T>& table) {
-    std::vector<T> result;
-    TIterator<T>* iterator = table.newIterator();
-    iterator->last();
-    while (!iterator->done())
-        result.push_back(iterator->previous());
-    delete iterator;
-    return result;
-}
+using ContainerTests::walk;
+using ContainerTests::walkBack;
 
 TEST(ContainersTHashTable, EqualElementsMayBeAddedTwice) {
     THashTable<int32> table(7, hashInt);

@@ -1,33 +1,17 @@
 #include "base/core/containers/tdlinkedlist.h"
+#include "base/core/containers/tests/containertesthelpers.h"
 #include "base/core/containers/tlinkedlist.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace Korvane {
 namespace {
 
-template <class List> auto walk(List& list) {
-    std::vector<std::remove_cvref_t<decltype(list.at(0))>> result;
-    auto* iterator = list.newIterator();
-    while (!iterator->done())
-        result.push_back(iterator->next());
-    delete iterator;
-    return result;
-}
-
-template <class List> auto walkBack(List& list) {
-    std::vector<std::remove_cvref_t<decltype(list.at(0))>> result;
-    auto* iterator = list.newIterator();
-    iterator->last();
-    while (!iterator->done())
-        result.push_back(iterator->previous());
-    delete iterator;
-    return result;
-}
+using ContainerTests::walk;
+using ContainerTests::walkBack;
 
 // Behaviour shared by the singly and the doubly linked list.
 template <class List> class ContainersLinkedLists : public testing::Test {};

@@ -99,10 +99,10 @@ TEST(ObjectClassFactory, HashesOfNamesAndIdentifiers) {
 
     const char8 bytes[16] = {1, 0, 0, 0, 2, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 5};
     MetaClass key(nullptr, nullptr, bytes);
-    EXPECT_EQ(MetaClasses::SorterByCID::hash(&key, 20), 5u);
+    EXPECT_EQ(MetaClasses::SorterByCID::hash({&key}, 20), 5u);
     // The sum of the words wraps in 32 bits.
     MetaClass wrapping(nullptr, nullptr, FUID(0xFFFFFFFF, 0x00000000, 0x00000000, 0x00000002).toTUID());
-    EXPECT_EQ(MetaClasses::SorterByCID::hash(&wrapping, 20), 1u);
+    EXPECT_EQ(MetaClasses::SorterByCID::hash({&wrapping}, 20), 1u);
 }
 
 TEST(ObjectClassFactory, FactoryExistsFromLoadAndIsItselfAnFObject) {

@@ -1,6 +1,8 @@
 // Owning operations, in-place width conversion and concatenation of String and FString.
 #include "base/core/text/fstring.h"
 
+#include "base/core/text/tests/texttesthelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,22 +15,8 @@
 namespace Korvane {
 namespace {
 
-// The text as stored, without converting; also checks that the buffer is terminated at the length.
-std::string raw8(const ConstString& s) {
-    EXPECT_FALSE(s.isWide());
-    if (!s.rawBuffer()) return {};
-    auto text = static_cast<const char8*>(s.rawBuffer());
-    EXPECT_EQ(text[s.length()], 0);
-    return std::string(text, s.length());
-}
-
-std::u16string raw16(const ConstString& s) {
-    EXPECT_TRUE(s.isWide());
-    if (!s.rawBuffer()) return {};
-    auto text = static_cast<const char16*>(s.rawBuffer());
-    EXPECT_EQ(text[s.length()], 0);
-    return std::u16string(text, s.length());
-}
+using TextTest::raw16;
+using TextTest::raw8;
 
 TEST(TextStringConstruct, DefaultAndCountingRules) {
     String empty;

@@ -2,6 +2,8 @@
 // natural-order comparison and text hash on zero-terminated texts.
 #include "base/core/text/fstring.h"
 
+#include "base/core/text/tests/texttesthelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,22 +13,8 @@
 namespace Korvane {
 namespace {
 
-// The text as stored, checking width and terminator.
-std::string raw8(const ConstString& s) {
-    EXPECT_FALSE(s.isWide());
-    if (!s.rawBuffer()) return {};
-    auto text = static_cast<const char8*>(s.rawBuffer());
-    EXPECT_EQ(text[s.length()], 0);
-    return std::string(text, s.length());
-}
-
-std::u16string raw16(const ConstString& s) {
-    EXPECT_TRUE(s.isWide());
-    if (!s.rawBuffer()) return {};
-    auto text = static_cast<const char16*>(s.rawBuffer());
-    EXPECT_EQ(text[s.length()], 0);
-    return std::u16string(text, s.length());
-}
+using TextTest::raw16;
+using TextTest::raw8;
 
 TEST(TextEditReplace, RangeOfAnsiText) {
     struct Case {

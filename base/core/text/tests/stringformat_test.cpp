@@ -2,6 +2,7 @@
 // forms of integers and doubles, tagged values, and the numbering of names.
 #include "base/core/attributes/attrvariant.h"
 #include "base/core/text/fstring.h"
+#include "base/core/text/tests/texttesthelpers.h"
 #include "base/io/attributes/iattributes.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +18,9 @@
 namespace Korvane {
 namespace {
 
-std::string raw8(const ConstString& s) {
-    EXPECT_FALSE(s.isWide());
-    if (!s.rawBuffer()) return {};
-    auto text = static_cast<const char8*>(s.rawBuffer());
-    EXPECT_EQ(text[s.length()], 0);
-    return std::string(text, s.length());
-}
-
-std::u16string raw16(const ConstString& s) {
-    EXPECT_TRUE(s.isWide());
-    if (!s.rawBuffer()) return {};
-    auto text = static_cast<const char16*>(s.rawBuffer());
-    EXPECT_EQ(text[s.length()], 0);
-    return std::u16string(text, s.length());
-}
-
-std::u16string widen(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
+using TextTest::raw16;
+using TextTest::raw8;
+using TextTest::widen;
 
 TEST(TextFormatPrintf, SixtyFourBitForms) {
     String s;

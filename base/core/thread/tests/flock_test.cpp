@@ -7,20 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace Korvane {
 namespace {
 
-bool tryLockFromOtherThread(ILock& lock) {
-    bool taken = false;
-    std::thread([&] {
-        taken = lock.tryLock();
-        if (taken) lock.unlock();
-    }).join();
-    return taken;
-}
+using ThreadTest::tryLockFromOtherThread;
 
 TEST(ThreadLock, ReentrantAndTryLockFromAnotherThread) {
     FLock lock("FLock");

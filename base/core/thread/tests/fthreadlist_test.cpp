@@ -49,16 +49,21 @@ TEST(ThreadList, FindsAThreadStartedLater) {
     ASSERT_EQ(thread.start(), 1);
     ASSERT_TRUE(eventually([&] { return thread.id.load() != 0; }));
     list.findNewThreads();
-    ASSERT_EQ(list.newThreadCount, 1);
-    EXPECT_EQ(list.newThreadIds[0], thread.id.load());
+    // Tools such as sanitizers may start threads of their own meanwhile: look for ours among the new.
+    const int32 found = list.newThreadCount;
+    const int32 index = static_cast<int32>(std::find(list.newThreadIds, list.newThreadIds + found, thread.id.load()) -
+                                           list.newThreadIds);
+    ASSERT_LT(index, found);
     list.findNewThreads();
-    EXPECT_EQ(list.newThreadCount, 1) << "a thread is found once";
+    EXPECT_GE(list.newThreadCount, found);
+    EXPECT_EQ(std::count(list.newThreadIds, list.newThreadIds + list.newThreadCount, thread.id.load()), 1)
+        << "a thread is found once";
 
-    Os::ThreadHandle opened = list.openNewThread(0);
+    Os::ThreadHandle opened = list.openNewThread(index);
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(Os::setThreadPriority(opened, Os::kThreadPriorityBelowNormal));
     Os::closeThread(opened);
-    EXPECT_EQ(list.openNewThread(1), nullptr);
+    EXPECT_EQ(list.openNewThread(list.newThreadCount), nullptr);
     EXPECT_EQ(list.openNewThread(-1), nullptr);
 
     thread.go.signal();

@@ -3,6 +3,7 @@
 
 #include "base/core/object/fobject.h"
 #include "base/core/thread/fevent.h"
+#include "base/core/thread/flock.h"
 #include "base/core/thread/fthread.h"
 
 #include <atomic>
@@ -18,6 +19,16 @@ template <class Condition> bool eventually(Condition condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return condition();
+}
+
+// Whether another thread can take the lock at this moment; it gives the lock back at once.
+inline bool tryLockFromOtherThread(ILock& lock) {
+    bool taken = false;
+    std::thread([&] {
+        taken = lock.tryLock();
+        if (taken) lock.unlock();
+    }).join();
+    return taken;
 }
 
 // A reference-counted object that counts its destructions.
@@ -38,6 +49,11 @@ private:
 class BlockingThread : public FThread {
 public:
     explicit BlockingThread(const char8* name = "BlockingThread") : FThread(name) {}
+    // Lets a thread that a failed assertion left waiting finish before its event goes away.
+    ~BlockingThread() override {
+        go.signal();
+        waitForEnd(kWaitInfinite);
+    }
     int32 run() override {
         running = true;
         go.wait();

@@ -1,5 +1,7 @@
 #include "base/os/system/ossync.h"
 
+#include "base/os/system/tests/systemtesthelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,14 +12,7 @@
 namespace Korvane::Os {
 namespace {
 
-// Polls until the condition holds (or about ten seconds pass); for waiting on another thread's progress.
-template <class Condition> bool eventually(Condition condition) {
-    for (int i = 0; i < 10000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
+using SystemTest::eventually;
 
 TEST(OsSyncMutex, ReentrantAndTryLockFromOtherThread) {
     RecursiveMutex mutex;

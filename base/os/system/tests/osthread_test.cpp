@@ -1,12 +1,12 @@
 #include "base/os/system/osthread.h"
 
 #include "base/os/system/ossync.h"
+#include "base/os/system/tests/systemtesthelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
@@ -18,13 +18,7 @@
 namespace Korvane::Os {
 namespace {
 
-template <class Condition> bool eventually(Condition condition) {
-    for (int i = 0; i < 10000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
+using SystemTest::eventually;
 
 bool threadExists(uint32_t id) {
     std::vector<uint32_t> ids(1024);
