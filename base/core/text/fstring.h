@@ -10,6 +10,10 @@
 
 namespace Korvane {
 
+class FStreamer;
+class FStream;
+class FObjectArchive;
+
 class String : public ConstString {
 public:
     // Construction. Counts are characters of the text's width, n < 0 meaning all; with terminated
@@ -137,6 +141,17 @@ public:
     // width digits. False only for a width above 32.
     bool bumpTrailingNumber(uint32 width, char16 separator, int64 minNumber, bool applyOnlyFormat = false);
 
+    // Streamed record (stringstream.cpp): a signed 32-bit count, then the bytes. An 8-bit text travels as
+    // its bytes and a zero (count length + 1), a wide text as UTF-8, a zero and the marker EF BB BF
+    // (count bytes + 4), an empty text as the count 0 alone. Reading accepts counts up to 50000 and skips
+    // the bytes of a larger one. All answer true on success.
+    bool readFromStreamer(FStreamer& streamer);
+    bool readFromStreamer(FObjectArchive& archive);
+    bool readFromStream(FStream& stream);
+    bool writeToStreamer(FStreamer& streamer) const;
+    bool writeToStreamer(FObjectArchive& archive) const;
+    bool writeToStream(FStream& stream) const;
+
 private:
     friend class ConstString;
 
@@ -175,6 +190,11 @@ public:
     }
     ~FString() override;
 };
+
+// Streamed records written straight from a text (stringstream.cpp). A count of -1 takes the text up to
+// its zero; a null text counts as empty.
+bool writeWideTextUtf8(FStreamer& stream, const char16* text, int32 length);
+bool writeText8(FStreamer& stream, const char8* text, int32 count);
 
 // Concatenation: a new string holding a copy of the first text followed by the second.
 String concat(const ConstString& a, const ConstString& b);

@@ -1,0 +1,276 @@
+#include "base/core/collections/cmdlinkedlist.h"
+
+#include <memory>
+#include <new>
+
+namespace Korvane {
+
+KR_IMPLEMENT_CMOBJECT(CmDLinkedList, CmContainer)
+
+CmDLinkedList::CmDLinkedList(const CmDLinkedList& source) : CmContainer(source) {
+    addAll(&source);
+}
+
+CmDLinkedList::CmDLinkedList(const CmContainer& source) : CmContainer(source) {
+    addAll(&source);
+}
+
+CmDLinkedList& CmDLinkedList::operator=(const CmDLinkedList& source) {
+    if (&source == this) return *this;
+    removeAll();
+    addAll(&source);
+    return *this;
+}
+
+CmDLinkedList::~CmDLinkedList() {
+    CmDLinkedList::removeAll();
+}
+
+CmDLinkedList::Node* CmDLinkedList::nodeAt(int32 index) const {
+    if (index < 0 || index >= sizeWord) return nullptr;
+    Node* node = firstNode;
+    for (int32 i = 0; node && i < index; ++i)
+        node = node->next;
+    return node;
+}
+
+CmDLinkedList::Node* CmDLinkedList::iteratorNode(const CmIterator* iterator) const {
+    auto* own = dynamic_cast<const CmDLinkedListIterator*>(iterator);
+    if (!own || own->getContainer() != this) return nullptr;
+    return own->position;
+}
+
+bool CmDLinkedList::linkBetween(Node* before, Node* after, CmObject* object) {
+    if (!object) return false;
+    Node* node = new (std::nothrow) Node{after, object, before};
+    if (!node) return false;
+    if (before)
+        before->next = node;
+    else
+        firstNode = node;
+    if (after)
+        after->previous = node;
+    else
+        lastNode = node;
+    ++sizeWord;
+    retainElement(object);
+    return true;
+}
+
+void CmDLinkedList::unlink(Node* node) {
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        firstNode = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    else
+        lastNode = node->previous;
+    --sizeWord;
+    delete node;
+}
+
+bool CmDLinkedList::remove(CmIterator* iterator) {
+    if (!iterator) return false;
+    CmObject* element = iterator->current();
+    return element && remove(element);
+}
+
+bool CmDLinkedList::remove(CmObject* object) {
+    if (!object || !firstNode) return false;
+    Node* node = nullptr;
+    if (firstNode->object == object)
+        node = firstNode;
+    else if (lastNode->object == object)
+        node = lastNode;
+    else
+        for (Node* walk = firstNode; walk && !node; walk = walk->next)
+            if (walk->object == object) node = walk;
+    if (!node) return false;
+    unlink(node);
+    releaseElement(object);
+    return true;
+}
+
+bool CmDLinkedList::removeAt(int32 index) {
+    CmObject* element = at(index);
+    return element && remove(element);
+}
+
+void CmDLinkedList::removeAll() {
+    // Detached first, so that code run by a release finds an empty list instead of freed nodes.
+    Node* node = firstNode;
+    firstNode = nullptr;
+    lastNode = nullptr;
+    sizeWord = 0;
+    while (node) {
+        Node* following = node->next;
+        releaseElement(node->object);
+        delete node;
+        node = following;
+    }
+}
+
+CmObject* CmDLinkedList::at(int32 index) const {
+    Node* node = nodeAt(index);
+    return node ? node->object : nullptr;
+}
+
+CmObject* CmDLinkedList::findEqual(const CmObject* key) const {
+    if (!key) return nullptr;
+    for (Node* node = firstNode; node; node = node->next)
+        if (node->object->equals(key)) return node->object;
+    return nullptr;
+}
+
+bool CmDLinkedList::contains(const CmObject* key) const {
+    return findEqual(key) != nullptr;
+}
+
+bool CmDLinkedList::containsIdentical(const CmObject* object) const {
+    if (!object) return false;
+    for (Node* node = firstNode; node; node = node->next)
+        if (node->object == object) return true;
+    return false;
+}
+
+int32 CmDLinkedList::countEqual(const CmObject* key) const {
+    if (!key) return 0;
+    int32 result = 0;
+    for (Node* node = firstNode; node; node = node->next)
+        if (node->object->equals(key)) ++result;
+    return result;
+}
+
+CmIterator* CmDLinkedList::newIterator() const {
+    return new (std::nothrow) CmDLinkedListIterator(this);
+}
+
+bool CmDLinkedList::append(CmObject* object) {
+    return linkBetween(lastNode, nullptr, object);
+}
+
+bool CmDLinkedList::prepend(CmObject* object) {
+    return linkBetween(nullptr, firstNode, object);
+}
+
+bool CmDLinkedList::insertAt(int32 index, CmObject* object) {
+    if (!object || index < 0 || index > sizeWord) return false;
+    if (index == sizeWord) return append(object);
+    if (index == 0) return prepend(object);
+    Node* node = nodeAt(index);
+    return node && linkBetween(node->previous, node, object);
+}
+
+bool CmDLinkedList::insertBefore(const CmIterator* iterator, CmObject* object) {
+    if (!object || !firstNode) return false;
+    Node* node = iteratorNode(iterator);
+    return node && linkBetween(node->previous, node, object);
+}
+
+bool CmDLinkedList::insertAfter(const CmIterator* iterator, CmObject* object) {
+    if (!object || !firstNode) return false;
+    Node* node = iteratorNode(iterator);
+    return node && linkBetween(node, node->next, object);
+}
+
+bool CmDLinkedList::insertAfterObject(const CmObject* existing, CmObject* object) {
+    if (!existing || !object || !firstNode) return false;
+    for (Node* node = firstNode; node; node = node->next)
+        if (node->object->equals(existing)) return linkBetween(node, node->next, object);
+    return false;
+}
+
+bool CmDLinkedList::insertBeforeObject(const CmObject* existing, CmObject* object) {
+    if (!existing || !object || !firstNode) return false;
+    for (Node* node = firstNode; node; node = node->next)
+        if (node->object->equals(existing)) return linkBetween(node->previous, node, object);
+    return false;
+}
+
+bool CmDLinkedList::replaceAt(int32 index, CmObject* object) {
+    if (!object) return false;
+    Node* node = nodeAt(index);
+    if (!node) return false;
+    CmObject* old = node->object;
+    // Replacing an element with itself keeps the one reference the list holds.
+    if (old == object) return true;
+    node->object = object;
+    retainElement(object);
+    releaseElement(old);
+    return true;
+}
+
+CmObject* CmDLinkedList::removeFirst() {
+    if (!firstNode) return nullptr;
+    CmObject* object = firstNode->object;
+    unlink(firstNode);
+    return object;
+}
+
+CmObject* CmDLinkedList::removeLast() {
+    if (!lastNode) return nullptr;
+    CmObject* object = lastNode->object;
+    unlink(lastNode);
+    return object;
+}
+
+bool CmDLinkedList::appendAll(const CmContainer* source) {
+    if (!source) return false;
+    std::unique_ptr<CmIterator> iterator(source->newIterator());
+    if (!iterator) return true;
+    // At most the elements the source held at the start (a list appended to itself doubles once).
+    int32 remaining = source->count();
+    while (remaining-- > 0 && !iterator->isDone())
+        add(iterator->next());
+    return true;
+}
+
+int32 CmDLinkedList::indexOf(const CmObject* object) {
+    if (!object) return -1;
+    int32 index = 0;
+    for (Node* node = firstNode; node; node = node->next, ++index)
+        if (node->object->equals(object)) return index;
+    return -1;
+}
+
+int32 CmDLinkedList::indexOfCurrent(const CmIterator* iterator) const {
+    if (!iterator) return -1;
+    const CmObject* element = iterator->current();
+    if (!element) return -1;
+    int32 index = 0;
+    for (Node* node = firstNode; node; node = node->next, ++index)
+        if (node->object == element) return index;
+    return -1;
+}
+
+// --- CmDLinkedListIterator ---
+
+CmDLinkedListIterator::CmDLinkedListIterator(const CmDLinkedList* list) noexcept
+    : CmIterator(list), position(list ? list->firstNode : nullptr) {}
+
+CmDLinkedListIterator::~CmDLinkedListIterator() = default;
+
+CmObject* CmDLinkedListIterator::next() {
+    if (!position) return nullptr;
+    CmObject* object = position->object;
+    position = position->next;
+    return object;
+}
+
+CmObject* CmDLinkedListIterator::previous() {
+    if (!position) return nullptr;
+    CmObject* object = position->object;
+    position = position->previous;
+    return object;
+}
+
+void CmDLinkedListIterator::first() {
+    position = list() ? list()->firstNode : nullptr;
+}
+
+void CmDLinkedListIterator::last() {
+    position = list() ? list()->lastNode : nullptr;
+}
+
+} // namespace Korvane

@@ -1,0 +1,289 @@
+#include "base/core/collections/cmorderedarray.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace Korvane {
+
+KR_IMPLEMENT_CMOBJECT(CmOrderedArray, CmContainer)
+
+namespace {
+
+// A zeroed array of n slots, or null.
+CmObject** allocateSlots(int32 n) {
+    return new (std::nothrow) CmObject*[static_cast<size_t>(n)]();
+}
+
+} // namespace
+
+CmOrderedArray::CmOrderedArray(int32 initialCapacity, int32 growthStep) : growthStep(growthStep) {
+    if (initialCapacity > 0) {
+        items = allocateSlots(initialCapacity);
+        if (items) sizeWord = initialCapacity;
+    }
+}
+
+CmOrderedArray::CmOrderedArray(const CmOrderedArray& source) : CmContainer(source), growthStep(source.growthStep) {
+    if (source.sizeWord > 0) {
+        items = allocateSlots(source.sizeWord);
+        if (items) sizeWord = source.sizeWord;
+    }
+    addAll(&source);
+}
+
+CmOrderedArray::CmOrderedArray(const CmContainer& source) : CmContainer(source), growthStep(10) {
+    int32 wanted = source.count();
+    if (wanted > 0) {
+        items = allocateSlots(wanted);
+        if (items) sizeWord = wanted;
+    }
+    addAll(&source);
+}
+
+CmOrderedArray& CmOrderedArray::operator=(const CmOrderedArray& source) {
+    if (this == &source) return *this;
+    removeAll();
+    freeItems();
+    growthStep = source.growthStep;
+    if (source.sizeWord > 0) {
+        items = allocateSlots(source.sizeWord);
+        if (items) sizeWord = source.sizeWord;
+    }
+    addAll(&source);
+    return *this;
+}
+
+CmOrderedArray::~CmOrderedArray() {
+    removeAll();
+    freeItems();
+}
+
+void CmOrderedArray::freeItems() {
+    delete[] items;
+    items = nullptr;
+    sizeWord = 0;
+    itemCount = 0;
+}
+
+bool CmOrderedArray::growForInsert() {
+    if (itemCount < sizeWord) return true;
+    if (growthStep == 0) return false;
+    constexpr int32 kMax = std::numeric_limits<int32>::max();
+    int32 newCapacity;
+    if (growthStep < 0) {
+        if (sizeWord <= 0)
+            newCapacity = 10;
+        else if (sizeWord > kMax / 2)
+            return false;
+        else
+            newCapacity = sizeWord * 2;
+    } else {
+        if (sizeWord > kMax - growthStep) return false;
+        newCapacity = sizeWord + growthStep;
+    }
+    CmObject** grown = allocateSlots(newCapacity);
+    if (!grown) return false;
+    if (itemCount > 0) std::memcpy(grown, items, static_cast<size_t>(itemCount) * sizeof(CmObject*));
+    delete[] items;
+    items = grown;
+    sizeWord = newCapacity;
+    return itemCount < sizeWord;
+}
+
+int32 CmOrderedArray::sortedIndex(const CmObject* object) const {
+    const int32 n = itemCount;
+    if (object->compare(items[0]) < 0) return 0;
+    if (object->compare(items[n - 1]) >= 0) return n;
+    // The search asks the stored element; the end tests and the final scan ask the new object.
+    int32 low = 0;
+    int32 high = n - 1;
+    int32 mid = high / 2;
+    while (high >= low) {
+        int32 c = items[mid]->compare(object);
+        if (c == 0) break;
+        if (c > 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
+        mid = (low + high) / 2;
+    }
+    int32 index = mid < 0 ? 0 : mid;
+    // Behind every element equal to the object: the first greater one.
+    while (index < n && object->compare(items[index]) >= 0)
+        ++index;
+    return index;
+}
+
+bool CmOrderedArray::add(CmObject* object) {
+    if (!object) return false;
+    if (!growForInsert()) return false;
+    int32 index = itemCount == 0 ? 0 : sortedIndex(object);
+    if (index < itemCount)
+        std::memmove(items + index + 1, items + index, static_cast<size_t>(itemCount - index) * sizeof(CmObject*));
+    items[index] = object;
+    ++itemCount;
+    retainElement(object);
+    return true;
+}
+
+int32 CmOrderedArray::insertPosition(const CmObject* object) const {
+    if (!object || itemCount == sizeWord) return -1;
+    if (itemCount == 0) return 0;
+    return sortedIndex(object);
+}
+
+int32 CmOrderedArray::findIndex(const CmObject* key) const {
+    if (!key || itemCount == 0) return -1;
+    if (itemCount < 3) {
+        for (int32 i = 0; i < itemCount; ++i)
+            if (items[i]->equals(key)) return i;
+        return -1;
+    }
+    int32 low = 0;
+    int32 high = itemCount - 1;
+    int32 mid = high / 2;
+    while (high >= low) {
+        int32 c = items[mid]->compare(key);
+        if (c == 0) {
+            // The first of the run of equal elements.
+            while (mid > 0 && items[mid - 1]->compare(key) == 0)
+                --mid;
+            return mid;
+        }
+        if (c > 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
+        mid = (low + high) / 2;
+    }
+    return -1;
+}
+
+CmObject* CmOrderedArray::findEqual(const CmObject* key) const {
+    int32 index = findIndex(key);
+    return index < 0 ? nullptr : items[index];
+}
+
+bool CmOrderedArray::contains(const CmObject* key) const {
+    return findIndex(key) >= 0;
+}
+
+int32 CmOrderedArray::countEqual(const CmObject* key) const {
+    if (!key) return 0;
+    int32 result = 0;
+    for (int32 i = 0; i < itemCount; ++i)
+        if (items[i]->equals(key)) ++result;
+    return result;
+}
+
+bool CmOrderedArray::removeAt(int32 index) {
+    if (index < 0 || index >= itemCount) return false;
+    CmObject* object = items[index];
+    // The gap is closed before the element is released, so code run by the release sees a whole array.
+    if (index < itemCount - 1)
+        std::memmove(items + index, items + index + 1, static_cast<size_t>(itemCount - index - 1) * sizeof(CmObject*));
+    items[--itemCount] = nullptr;
+    releaseElement(object);
+    return true;
+}
+
+bool CmOrderedArray::remove(CmObject* object) {
+    int32 start = findIndex(object);
+    if (start < 0) return false;
+    // Scans on to the end, not only through the equal run.
+    for (int32 i = start; i < itemCount; ++i)
+        if (items[i]->equals(object)) return removeAt(i);
+    return false;
+}
+
+bool CmOrderedArray::removeIdentical(const CmObject* object) {
+    int32 start = findIndex(object);
+    if (start < 0) return false;
+    for (int32 i = start; i < itemCount; ++i)
+        if (items[i] == object) return removeAt(i);
+    return false;
+}
+
+bool CmOrderedArray::remove(CmIterator* iterator) {
+    if (itemCount == 0 || !iterator) return false;
+    int32 index = indexOfCurrent(iterator);
+    return index >= 0 && removeAt(index);
+}
+
+int32 CmOrderedArray::indexOfCurrent(const CmIterator* iterator) const {
+    if (!iterator) return -1;
+    const CmObject* element = iterator->current();
+    if (!element) return -1;
+    for (int32 i = 0; i < itemCount; ++i)
+        if (items[i] == element) return i;
+    return -1;
+}
+
+void CmOrderedArray::removeAll() {
+    for (int32 i = 0; i < itemCount; ++i) {
+        CmObject* object = items[i];
+        items[i] = nullptr;
+        releaseElement(object);
+    }
+    itemCount = 0;
+}
+
+CmObject* CmOrderedArray::at(int32 index) const {
+    return index >= 0 && index < itemCount ? items[index] : nullptr;
+}
+
+bool CmOrderedArray::setSize(int32 newCapacity) {
+    if (newCapacity < 0) return false;
+    if (newCapacity == 0) {
+        removeAll();
+        freeItems();
+        return true;
+    }
+    CmObject** resized = allocateSlots(newCapacity);
+    if (!resized) return false;
+    CmObject** old = items;
+    int32 oldCount = itemCount;
+    int32 kept = oldCount < newCapacity ? oldCount : newCapacity;
+    if (kept > 0) std::memcpy(resized, old, static_cast<size_t>(kept) * sizeof(CmObject*));
+    items = resized;
+    itemCount = kept;
+    sizeWord = newCapacity;
+    // The elements beyond the new capacity are discarded once the array is whole again.
+    for (int32 i = kept; i < oldCount; ++i)
+        releaseElement(old[i]);
+    delete[] old;
+    return true;
+}
+
+CmIterator* CmOrderedArray::newIterator() const {
+    return new (std::nothrow) CmOrderedArrayIterator(this);
+}
+
+// --- CmOrderedArrayIterator ---
+
+CmOrderedArrayIterator::~CmOrderedArrayIterator() = default;
+
+bool CmOrderedArrayIterator::isDone() const {
+    return !inRange();
+}
+
+CmObject* CmOrderedArrayIterator::next() {
+    if (!inRange()) return nullptr;
+    return array()->items[index++];
+}
+
+CmObject* CmOrderedArrayIterator::previous() {
+    if (!inRange()) return nullptr;
+    return array()->items[index--];
+}
+
+CmObject* CmOrderedArrayIterator::current() const {
+    return inRange() ? array()->items[index] : nullptr;
+}
+
+void CmOrderedArrayIterator::last() {
+    index = array()->itemCount - 1;
+}
+
+} // namespace Korvane

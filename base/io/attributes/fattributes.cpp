@@ -1,0 +1,350 @@
+#include "base/io/attributes/fattributes.h"
+
+#include "base/core/collections/cmbuffer.h"
+#include "base/core/values/cmdelegatingunknown.h"
+#include "base/core/values/cmstring.h"
+#include "base/io/streams/fmemorystream.h"
+
+#include <cstring>
+
+namespace Korvane {
+
+KR_IMPLEMENT_CMOBJECT(FAttributes, CmObject)
+
+namespace {
+
+// Creatable under the alias too, and stored under it.
+MetaClass attributesAlias(FAttributes::metaClassRecord, "Attributes");
+
+FObject* newAttributes() {
+    return new (std::nothrow) FAttributes;
+}
+
+// Creatable by either interface identifier; callers ask the new object for the interface they need.
+MetaClass attributesById(nullptr, &newAttributes, IAttributes::iid.toTUID());
+MetaClass attributes2ById(nullptr, &newAttributes, IAttributes2::iid.toTUID());
+
+constexpr tresult resultOf(bool done) {
+    return done ? kResultOk : kResultFalse;
+}
+
+// The CmObject behind an interface pointer (no reference added), or null.
+CmObject* cmObjectOf(FUnknown* object) {
+    void* answer = nullptr;
+    if (!object || object->queryInterface(FObject::iid.toTUID(), &answer) != kResultOk || !answer) return nullptr;
+    auto* found = static_cast<FObject*>(answer);
+    found->release(); // the caller keeps the object alive
+    return found->isTypeOf(CmObject::staticClassName(), true) ? static_cast<CmObject*>(found) : nullptr;
+}
+
+void resetQueuesOf(FAttributes& attributes);
+
+// Read positions back to 0 for the typed list or nested attributes an object is.
+void resetQueuesIn(CmObject* object) {
+    if (!object) return;
+    if (FAttributes* nested = FAttributes::castFrom(object)) {
+        resetQueuesOf(*nested);
+    } else if (object->isTypeOf(FSubList::staticClassName(), true)) {
+        auto* subList = static_cast<FSubList*>(object);
+        subList->setReadPosition(0);
+        for (int32 i = 0, n = subList->count(); i < n; ++i)
+            if (FAttributes* nested = FAttributes::castFrom(subList->at(i))) resetQueuesOf(*nested);
+    } else if (object->isTypeOf(FAttrList::staticClassName(), true)) {
+        static_cast<FAttrList*>(object)->setReadPosition(0);
+    }
+}
+
+void resetQueuesOf(FAttributes& attributes) {
+    FAttributes::EntryList& entries = attributes.getAttributeList();
+    for (int32 i = 0, n = entries.count(); i < n; ++i)
+        if (FStringIDAttribute* entry = entries.at(i)) resetQueuesIn(entry->getObject());
+}
+
+} // namespace
+
+FAttributes::FAttributes() = default;
+
+FAttributes::FAttributes(const FAttributes& other) : CmObject(other), IAttributes2() {
+    list.assign(other.list);
+}
+
+FAttributes::~FAttributes() = default;
+
+XFAttributes::~XFAttributes() = default;
+
+tresult FAttributes::queryInterface(const TUID queryIid, void** obj) {
+    if (obj && (iidEqual(queryIid, IAttributes::iid.toTUID()) || iidEqual(queryIid, IAttributes2::iid.toTUID()))) {
+        addRef();
+        *obj = static_cast<IAttributes2*>(this);
+        return kResultOk;
+    }
+    return CmObject::queryInterface(queryIid, obj);
+}
+
+bool FAttributes::storeAttributes(FAttributes& target) {
+    target.list.share(list);
+    return true;
+}
+
+bool FAttributes::restoreAttributes(FAttributes& source) {
+    list.share(source.list);
+    return true;
+}
+
+//------------------------------------------------------------------------------------------------
+// IAttributes
+//------------------------------------------------------------------------------------------------
+
+tresult FAttributes::setValue(const char8* name, const AttrVariant& value) {
+    switch (value.getType()) {
+    case AttrVariant::kInteger:
+        return resultOf(setInt(name, value.intValue));
+    case AttrVariant::kFloat:
+        return resultOf(setFloat(name, value.floatValue));
+    case AttrVariant::kString8:
+        return resultOf(setString8(name, value.string8, true));
+    case AttrVariant::kString16:
+        return resultOf(setString16(name, value.string16, true));
+    case AttrVariant::kObject: {
+        if (!value.object) return kResultFalse;
+        if (CmObject* object = cmObjectOf(value.object)) {
+            bool owned = value.isOwned();
+            if (!setObjectIfValid(name, object, owned)) return kResultFalse;
+            // The entry has the value's reference now (or a plain pointer): the value gives up ownership.
+            const_cast<AttrVariant&>(value).setOwner(false);
+            return kResultOk;
+        }
+        // Not one of ours: wrapped, and the wrapper (with its own reference) taken over by the entry.
+        auto* wrapper = new (std::nothrow) CmDelegatingUnknown(value.object);
+        if (!wrapper) return kResultFalse;
+        if (!setObject(name, wrapper, true)) {
+            wrapper->release();
+            return kResultFalse;
+        }
+        return kResultOk;
+    }
+    default:
+        return kResultFalse;
+    }
+}
+
+tresult FAttributes::queueValue(const char8* name, const AttrVariant& value) {
+    switch (value.getType()) {
+    case AttrVariant::kInteger:
+        return resultOf(queueInt(name, value.intValue));
+    case AttrVariant::kFloat:
+        return resultOf(queueFloat(name, value.floatValue));
+    case AttrVariant::kString8:
+        return resultOf(queueString8(name, value.string8));
+    case AttrVariant::kString16:
+        return resultOf(queueString16(name, value.string16, true));
+    case AttrVariant::kObject: {
+        bool owned = value.isOwned();
+        CmObject* object = cmObjectOf(value.object);
+        if (!object) return kResultFalse; // the value keeps what it owns
+        bool queued = false;
+        if (FAttributes* nested = castFrom(object)) {
+            // The sub-list holds one reference of its own: the value's, or a new one.
+            if (!owned) nested->addRef();
+            queued = queueAttributes(name, nested);
+            if (!queued && !owned) nested->release();
+        } else {
+            queued = queueObject(name, object, owned);
+        }
+        // Ownership moves to the list only when the object was queued.
+        if (queued) const_cast<AttrVariant&>(value).setOwner(false);
+        return resultOf(queued);
+    }
+    default:
+        return kResultFalse;
+    }
+}
+
+tresult FAttributes::getValue(const char8* name, AttrVariant& value) {
+    FStringIDAttribute* entry = list.find(name);
+    if (!entry) return kResultFalse;
+    switch (entry->getKind()) {
+    case FAttributeValue::kInteger:
+        value.setInt(entry->getInt());
+        return kResultOk;
+    case FAttributeValue::kFloat:
+        value.setFloat(entry->getFloat());
+        return kResultOk;
+    case FAttributeValue::kString:
+        if (entry->isWideString())
+            value.setString16(entry->getString16());
+        else
+            value.setString8(entry->getString8());
+        return kResultOk;
+    case FAttributeValue::kObject: {
+        CmObject* object = entry->getObject();
+        value.setObject(object ? static_cast<FObject*>(object) : nullptr);
+        return kResultOk;
+    }
+    default:
+        return kResultFalse;
+    }
+}
+
+tresult FAttributes::unqueueValue(const char8* name, AttrVariant& value) {
+    FStringIDAttribute* entry = list.find(name);
+    CmObject* held = entry ? entry->getObject() : nullptr;
+    if (!held) return kResultFalse;
+    if (held->isTypeOf(FIntList::staticClassName(), true)) {
+        int64 next = 0;
+        if (!unqueueInt64(name, next)) return kResultFalse;
+        value.setInt(next);
+        return kResultOk;
+    }
+    if (held->isTypeOf(FFloatList::staticClassName(), true)) {
+        double next = 0;
+        if (!unqueueDouble(name, next)) return kResultFalse;
+        value.setFloat(next);
+        return kResultOk;
+    }
+    if (held->isTypeOf(FSubList::staticClassName(), true)) {
+        FAttributes* next = unqueueAttributes(name);
+        if (!next) return kResultFalse;
+        value.setObject(static_cast<FObject*>(next));
+        value.setOwner(true); // the value owns the new reference
+        return kResultOk;
+    }
+    if (held->isTypeOf(FStringList::staticClassName(), true)) {
+        auto* strings = static_cast<FStringList*>(held);
+        int32 index = strings->nextReadIndex();
+        const char16* text = index >= 0 ? strings->at(index) : nullptr;
+        if (!text) return kResultFalse;
+        value.setString16(text);
+        return kResultOk;
+    }
+    if (held->isTypeOf(FObjectList::staticClassName(), true)) {
+        CmObject* next = unqueueObject(name, nullptr);
+        if (!next) return kResultFalse;
+        tresult result = kResultOk;
+        if (next->isTypeOf(CmString::staticClassName(), true)) {
+            auto* text = static_cast<CmString*>(next);
+            if (text->isEmpty())
+                result = kResultFalse;
+            else
+                text->moveToVariant(value); // the value owns the text from now on; the string stays, empty
+        } else {
+            value.setObject(static_cast<FObject*>(next));
+        }
+        next->release(); // the list keeps the object
+        return result;
+    }
+    return kResultFalse;
+}
+
+int32 FAttributes::getQueueCount(const char8* name) {
+    FAttrList* queue = findList(name, FAttrList::staticClassName());
+    return queue ? queue->count() : 0;
+}
+
+tresult FAttributes::resetQueue(const char8* name) {
+    FAttrList* queue = findList(name, FAttrList::staticClassName());
+    if (!queue) return kResultFalse;
+    queue->setReadPosition(0);
+    return kResultOk;
+}
+
+tresult FAttributes::resetAllQueues() {
+    resetQueuesOf(*this);
+    return kResultOk;
+}
+
+tresult FAttributes::setBinary(const char8* name, const void* data, uint32 size, bool copy) {
+    setBinaryData(name, data, size, copy);
+    return kResultOk;
+}
+
+tresult FAttributes::getBinary(const char8* name, void* data, uint32 size) {
+    return resultOf(getBinaryData(name, data, size));
+}
+
+//------------------------------------------------------------------------------------------------
+// Binary data
+//------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The bytes of a buffer entry object, recognised by its exact class name; false for anything else.
+bool bufferOf(CmObject* object, const void*& data, uint32& size) {
+    if (!object) return false;
+    const char8* name = object->className();
+    if (classNameEquals(name, CmBuffer::staticClassName())) {
+        auto* buffer = static_cast<CmBuffer*>(object);
+        data = buffer->getMemory();
+        size = buffer->getSize();
+        return true;
+    }
+    if (classNameEquals(name, FAttrBuffer::staticClassName())) {
+        auto* buffer = static_cast<FAttrBuffer*>(object);
+        data = buffer->getData();
+        size = buffer->getSize() > 0 ? static_cast<uint32>(buffer->getSize()) : 0;
+        return true;
+    }
+    if (classNameEquals(name, FMemoryStream::staticClassName())) {
+        auto* stream = static_cast<FMemoryStream*>(object);
+        data = stream->getData();
+        size = stream->getSize() > 0 ? static_cast<uint32>(stream->getSize()) : 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool FAttributes::setBinaryData(const char8* name, const void* data, uint32 size, bool copy) {
+    CmObject* buffer = nullptr;
+    if (copy)
+        buffer = new (std::nothrow) CmBuffer(data, size);
+    else
+        buffer = new (std::nothrow) FAttrBuffer(data, static_cast<int32>(size));
+    if (!buffer) return false;
+    if (!setObject(name, buffer, true)) {
+        buffer->release();
+        return false;
+    }
+    return true;
+}
+
+const void* FAttributes::getBinaryPointer(const char8* name) {
+    FStringIDAttribute* entry = list.find(name);
+    const void* data = nullptr;
+    uint32 size = 0;
+    return entry && bufferOf(entry->getObject(), data, size) ? data : nullptr;
+}
+
+uint32 FAttributes::getBinarySize(const char8* name) {
+    FStringIDAttribute* entry = list.find(name);
+    const void* data = nullptr;
+    uint32 size = 0;
+    return entry && bufferOf(entry->getObject(), data, size) ? size : 0;
+}
+
+bool FAttributes::getBinaryData(const char8* name, void* destination, uint32 size) {
+    FStringIDAttribute* entry = list.find(name);
+    const void* data = nullptr;
+    uint32 held = 0;
+    if (!entry || !bufferOf(entry->getObject(), data, held) || held < size) return false;
+    if (size == 0) return true;
+    if (!data || !destination) return false;
+    std::memcpy(destination, data, size);
+    return true;
+}
+
+//------------------------------------------------------------------------------------------------
+// IAttributes2
+//------------------------------------------------------------------------------------------------
+
+int32 FAttributes::countAttributes() {
+    return list.count();
+}
+
+const char8* FAttributes::getAttributeName(int32 index) {
+    FStringIDAttribute* entry = list.at(index);
+    return entry ? entry->getName().text8() : nullptr;
+}
+
+} // namespace Korvane
