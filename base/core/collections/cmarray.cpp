@@ -1,6 +1,7 @@
 #include "base/core/collections/cmarray.h"
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/collections/cmpointerslots.h"
 #include "base/platform/streamer/fstreamer.h"
 
 #include <algorithm>
@@ -12,12 +13,6 @@
 namespace Korvane {
 
 namespace {
-
-// A block of pointer slots, or null when the memory is not there.
-CmObject** allocateSlots(int32 capacity) {
-    if (capacity <= 0) return nullptr;
-    return new (std::nothrow) CmObject*[static_cast<size_t>(capacity)];
-}
 
 // a goes before b.
 inline bool before(const CmObject* a, const CmObject* b) {
@@ -124,26 +119,16 @@ CmObject* CmArray::clone() const {
 }
 
 CmArray::CmArray(int32 initialCapacity, int32 growthStep) : growthStep(growthStep) {
-    if (initialCapacity > 0) {
-        items = allocateSlots(initialCapacity);
-        if (items) sizeWord = initialCapacity;
-    }
+    PointerSlots::reserve(items, sizeWord, initialCapacity);
 }
 
 CmArray::CmArray(const CmArray& source) : CmContainer(source), growthStep(source.growthStep) {
-    if (source.sizeWord > 0) {
-        items = allocateSlots(source.sizeWord);
-        if (items) sizeWord = source.sizeWord;
-    }
+    PointerSlots::reserve(items, sizeWord, source.sizeWord);
     addAll(&source);
 }
 
 CmArray::CmArray(const CmContainer& source) : CmContainer(source), growthStep(10) {
-    const int32 n = source.count();
-    if (n >= 1) {
-        items = allocateSlots(n);
-        if (items) sizeWord = n;
-    }
+    PointerSlots::reserve(items, sizeWord, source.count());
     addAll(&source);
 }
 
@@ -155,10 +140,7 @@ CmArray& CmArray::operator=(const CmArray& source) {
     sizeWord = 0;
     growthStep = source.growthStep;
     itemCount = 0;
-    if (source.sizeWord > 0) {
-        items = allocateSlots(source.sizeWord);
-        if (items) sizeWord = source.sizeWord;
-    }
+    PointerSlots::reserve(items, sizeWord, source.sizeWord);
     addAll(&source);
     return *this;
 }
@@ -201,23 +183,11 @@ bool CmArray::remove(CmObject* object) {
 }
 
 bool CmArray::removeAt(int32 index) {
-    if (index < 0 || index >= itemCount) return false;
-    CmObject* element = items[index];
-    // Unlink first, so that a release that looks at the array sees it without the element.
-    std::memmove(items + index, items + index + 1, sizeof(CmObject*) * static_cast<size_t>(itemCount - index - 1));
-    items[itemCount - 1] = nullptr;
-    --itemCount;
-    releaseElement(element);
-    return true;
+    return PointerSlots::removeAt(*this, items, itemCount, index);
 }
 
 void CmArray::removeAll() {
-    for (int32 i = 0; i < itemCount; ++i) {
-        CmObject* element = items[i];
-        items[i] = nullptr;
-        releaseElement(element);
-    }
-    itemCount = 0;
+    PointerSlots::discardAll(*this, items, itemCount);
 }
 
 CmObject* CmArray::at(int32 index) const {
@@ -261,13 +231,7 @@ bool CmArray::growForInsert() {
         newCapacity = int64(sizeWord) + growthStep;
     if (newCapacity > std::numeric_limits<int32>::max()) newCapacity = std::numeric_limits<int32>::max();
     if (newCapacity <= itemCount) return false;
-    CmObject** grown = allocateSlots(static_cast<int32>(newCapacity));
-    if (!grown) return false;
-    if (itemCount > 0) std::memcpy(grown, items, sizeof(CmObject*) * static_cast<size_t>(itemCount));
-    delete[] items;
-    items = grown;
-    sizeWord = static_cast<int32>(newCapacity);
-    return true;
+    return PointerSlots::resize(*this, items, itemCount, sizeWord, static_cast<int32>(newCapacity));
 }
 
 void CmArray::insertIndexed(int32 index, CmObject* object) {
@@ -311,20 +275,7 @@ bool CmArray::setSize(int32 newCapacity) {
         sizeWord = 0;
         return true;
     }
-    CmObject** resized = allocateSlots(newCapacity);
-    if (!resized) return false;
-    // Cut the elements beyond the new end off before they are released.
-    const int32 oldCount = itemCount;
-    const int32 kept = std::min(itemCount, newCapacity);
-    if (kept > 0) std::memcpy(resized, items, sizeof(CmObject*) * static_cast<size_t>(kept));
-    CmObject** old = items;
-    items = resized;
-    sizeWord = newCapacity;
-    itemCount = kept;
-    for (int32 i = kept; i < oldCount; ++i)
-        releaseElement(old[i]);
-    delete[] old;
-    return true;
+    return PointerSlots::resize(*this, items, itemCount, sizeWord, newCapacity);
 }
 
 bool CmArray::swap(int32 i, int32 j) {

@@ -6,6 +6,23 @@ namespace Korvane {
 
 KR_IMPLEMENT_CMOBJECT(CmBTree, CmContainer)
 
+namespace {
+
+// The leftmost / rightmost leaf below a node (the node itself when it is a leaf).
+CmBTree::Node* leftmostLeaf(CmBTree::Node* node) {
+    while (node->children[0])
+        node = node->children[0];
+    return node;
+}
+
+CmBTree::Node* rightmostLeaf(CmBTree::Node* node) {
+    while (node->children[node->keyCount])
+        node = node->children[node->keyCount];
+    return node;
+}
+
+} // namespace
+
 CmBTree::CmBTree(int32 order) : order(order < 3 ? 3 : order) {}
 
 CmBTree::CmBTree(const CmBTree& source) : CmContainer(source), order(source.order) {
@@ -108,6 +125,13 @@ bool CmBTree::removeKey(Node* node, int32 index, bool rightSide) {
     node->children[n] = nullptr;
     --node->keyCount;
     return true;
+}
+
+void CmBTree::mergeNodes(Node* left, CmObject* separator, Node* right) {
+    insertKey(left, left->keyCount, separator, right->children[0]);
+    for (int32 k = 0; k < right->keyCount; ++k)
+        insertKey(left, left->keyCount, right->keys[k], right->children[k + 1]);
+    freeNode(right);
 }
 
 // --- searches ---
@@ -295,9 +319,7 @@ bool CmBTree::removeKeyAt(Node* node, int32 index) {
     Node* underflow = node;
     if (node->children[0]) {
         // An inner key gives way to its in-order successor, which leaves its leaf.
-        Node* leaf = node->children[index + 1];
-        while (leaf->children[0])
-            leaf = leaf->children[0];
+        Node* leaf = leftmostLeaf(node->children[index + 1]);
         node->keys[index] = leaf->keys[0];
         removeKey(leaf, 0, false);
         underflow = leaf;
@@ -319,29 +341,13 @@ bool CmBTree::removeKeyAt(Node* node, int32 index) {
             Node* sibling = parent->children[i + 1];
             if (sibling->keyCount > minimum) {
                 // Borrow through the parent from the right sibling.
-                Node* moved = sibling->children[0];
-                underflow->keys[underflow->keyCount] = parent->keys[i];
-                underflow->children[underflow->keyCount + 1] = moved;
-                if (moved) moved->parent = underflow;
-                ++underflow->keyCount;
+                insertKey(underflow, underflow->keyCount, parent->keys[i], sibling->children[0]);
                 parent->keys[i] = sibling->keys[0];
                 removeKey(sibling, 0, false);
                 break;
             }
             // Merge the right sibling into the node, with the parent's key between them.
-            Node* first = sibling->children[0];
-            underflow->keys[underflow->keyCount] = parent->keys[i];
-            underflow->children[underflow->keyCount + 1] = first;
-            if (first) first->parent = underflow;
-            ++underflow->keyCount;
-            for (int32 k = 0; k < sibling->keyCount; ++k) {
-                Node* child = sibling->children[k + 1];
-                underflow->keys[underflow->keyCount] = sibling->keys[k];
-                underflow->children[underflow->keyCount + 1] = child;
-                if (child) child->parent = underflow;
-                ++underflow->keyCount;
-            }
-            freeNode(sibling);
+            mergeNodes(underflow, parent->keys[i], sibling);
             removeKey(parent, i, true);
             underflow = parent;
         } else {
@@ -362,19 +368,7 @@ bool CmBTree::removeKeyAt(Node* node, int32 index) {
                 break;
             }
             // Merge the node into the left sibling.
-            Node* first = underflow->children[0];
-            sibling->keys[sibling->keyCount] = parent->keys[i - 1];
-            sibling->children[sibling->keyCount + 1] = first;
-            if (first) first->parent = sibling;
-            ++sibling->keyCount;
-            for (int32 k = 0; k < underflow->keyCount; ++k) {
-                Node* child = underflow->children[k + 1];
-                sibling->keys[sibling->keyCount] = underflow->keys[k];
-                sibling->children[sibling->keyCount + 1] = child;
-                if (child) child->parent = sibling;
-                ++sibling->keyCount;
-            }
-            freeNode(underflow);
+            mergeNodes(sibling, parent->keys[i - 1], underflow);
             removeKey(parent, i - 1, true);
             underflow = parent;
         }
@@ -436,22 +430,13 @@ CmObject* CmBTreeIterator::current() const {
 }
 
 void CmBTreeIterator::first() {
-    node = tree()->root;
-    if (node)
-        while (node->children[0])
-            node = node->children[0];
+    node = tree()->root ? leftmostLeaf(tree()->root) : nullptr;
     index = 0;
 }
 
 void CmBTreeIterator::last() {
-    node = tree()->root;
-    if (!node) {
-        index = 0;
-        return;
-    }
-    while (node->children[node->keyCount])
-        node = node->children[node->keyCount];
-    index = node->keyCount - 1;
+    node = tree()->root ? rightmostLeaf(tree()->root) : nullptr;
+    index = node ? node->keyCount - 1 : 0;
 }
 
 CmObject* CmBTreeIterator::next() {
@@ -468,11 +453,21 @@ CmObject* CmBTreeIterator::previous() {
     return element;
 }
 
+int32 CmBTreeIterator::toParent() {
+    Node* parent = node->parent;
+    const int32 i = parent ? CmBTree::indexOfChild(parent, node) : -1;
+    if (i < 0) {
+        node = nullptr;
+        index = 0;
+    } else {
+        node = parent;
+    }
+    return i;
+}
+
 void CmBTreeIterator::toSuccessor() {
     if (Node* child = node->children[index + 1]) {
-        while (child->children[0])
-            child = child->children[0];
-        node = child;
+        node = leftmostLeaf(child);
         index = 0;
         return;
     }
@@ -480,16 +475,9 @@ void CmBTreeIterator::toSuccessor() {
         ++index;
         return;
     }
-    for (;;) {
-        Node* parent = node->parent;
-        int32 i = parent ? CmBTree::indexOfChild(parent, node) : -1;
-        if (i < 0) {
-            node = nullptr;
-            index = 0;
-            return;
-        }
-        node = parent;
-        if (i < parent->keyCount) {
+    // Up to the first ancestor reached from a child with a key behind it.
+    for (int32 i = toParent(); i >= 0; i = toParent()) {
+        if (i < node->keyCount) {
             index = i;
             return;
         }
@@ -498,25 +486,16 @@ void CmBTreeIterator::toSuccessor() {
 
 void CmBTreeIterator::toPredecessor() {
     if (Node* child = node->children[index]) {
-        while (child->children[child->keyCount])
-            child = child->children[child->keyCount];
-        node = child;
-        index = child->keyCount - 1;
+        node = rightmostLeaf(child);
+        index = node->keyCount - 1;
         return;
     }
     if (index >= 1) {
         --index;
         return;
     }
-    for (;;) {
-        Node* parent = node->parent;
-        int32 i = parent ? CmBTree::indexOfChild(parent, node) : -1;
-        if (i < 0) {
-            node = nullptr;
-            index = 0;
-            return;
-        }
-        node = parent;
+    // Up to the first ancestor reached from a child with a key before it.
+    for (int32 i = toParent(); i >= 0; i = toParent()) {
         if (i > 0) {
             index = i - 1;
             return;

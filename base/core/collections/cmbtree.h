@@ -83,6 +83,9 @@ private:
     static void insertKey(Node* node, int32 index, CmObject* key, Node* rightChild);
     // Takes the key at index out together with its right child (rightSide) or its left child.
     static bool removeKey(Node* node, int32 index, bool rightSide);
+    // Appends the separator (with right's first child) and then right's keys and children to left, and
+    // frees right.
+    static void mergeNodes(Node* left, CmObject* separator, Node* right);
     // Identity search below a node, following the branches whose range admits the object.
     static Node* searchIdentical(Node* node, const CmObject* object, int32& index);
     // Identity search through every node.
@@ -117,6 +120,9 @@ private:
     const CmBTree* tree() const { return static_cast<const CmBTree*>(container); }
     void toSuccessor();
     void toPredecessor();
+    // Moves to the parent and answers the index of the child it came from; at the root the iterator
+    // becomes done and the answer is -1.
+    int32 toParent();
 
     Node* node = nullptr;
     int32 index = 0;

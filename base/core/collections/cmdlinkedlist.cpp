@@ -1,6 +1,7 @@
 #include "base/core/collections/cmdlinkedlist.h"
 
-#include <memory>
+#include "base/core/collections/cmlinkednodes.h"
+
 #include <new>
 
 namespace Korvane {
@@ -27,11 +28,7 @@ CmDLinkedList::~CmDLinkedList() {
 }
 
 CmDLinkedList::Node* CmDLinkedList::nodeAt(int32 index) const {
-    if (index < 0 || index >= sizeWord) return nullptr;
-    Node* node = firstNode;
-    for (int32 i = 0; node && i < index; ++i)
-        node = node->next;
-    return node;
+    return LinkedNodes::nodeAt(firstNode, sizeWord, index);
 }
 
 CmDLinkedList::Node* CmDLinkedList::iteratorNode(const CmIterator* iterator) const {
@@ -84,8 +81,7 @@ bool CmDLinkedList::remove(CmObject* object) {
     else if (lastNode->object == object)
         node = lastNode;
     else
-        for (Node* walk = firstNode; walk && !node; walk = walk->next)
-            if (walk->object == object) node = walk;
+        node = LinkedNodes::nodeHolding(firstNode, object);
     if (!node) return false;
     unlink(node);
     releaseElement(object);
@@ -103,12 +99,7 @@ void CmDLinkedList::removeAll() {
     firstNode = nullptr;
     lastNode = nullptr;
     sizeWord = 0;
-    while (node) {
-        Node* following = node->next;
-        releaseElement(node->object);
-        delete node;
-        node = following;
-    }
+    LinkedNodes::discardChain(*this, node);
 }
 
 CmObject* CmDLinkedList::at(int32 index) const {
@@ -117,10 +108,8 @@ CmObject* CmDLinkedList::at(int32 index) const {
 }
 
 CmObject* CmDLinkedList::findEqual(const CmObject* key) const {
-    if (!key) return nullptr;
-    for (Node* node = firstNode; node; node = node->next)
-        if (node->object->equals(key)) return node->object;
-    return nullptr;
+    Node* node = LinkedNodes::nodeEqualTo(firstNode, key);
+    return node ? node->object : nullptr;
 }
 
 bool CmDLinkedList::contains(const CmObject* key) const {
@@ -128,18 +117,11 @@ bool CmDLinkedList::contains(const CmObject* key) const {
 }
 
 bool CmDLinkedList::containsIdentical(const CmObject* object) const {
-    if (!object) return false;
-    for (Node* node = firstNode; node; node = node->next)
-        if (node->object == object) return true;
-    return false;
+    return LinkedNodes::nodeHolding(firstNode, object) != nullptr;
 }
 
 int32 CmDLinkedList::countEqual(const CmObject* key) const {
-    if (!key) return 0;
-    int32 result = 0;
-    for (Node* node = firstNode; node; node = node->next)
-        if (node->object->equals(key)) ++result;
-    return result;
+    return LinkedNodes::countEqual(firstNode, key);
 }
 
 CmIterator* CmDLinkedList::newIterator() const {
@@ -176,29 +158,18 @@ bool CmDLinkedList::insertAfter(const CmIterator* iterator, CmObject* object) {
 
 bool CmDLinkedList::insertAfterObject(const CmObject* existing, CmObject* object) {
     if (!existing || !object || !firstNode) return false;
-    for (Node* node = firstNode; node; node = node->next)
-        if (node->object->equals(existing)) return linkBetween(node, node->next, object);
-    return false;
+    Node* node = LinkedNodes::nodeEqualTo(firstNode, existing);
+    return node && linkBetween(node, node->next, object);
 }
 
 bool CmDLinkedList::insertBeforeObject(const CmObject* existing, CmObject* object) {
     if (!existing || !object || !firstNode) return false;
-    for (Node* node = firstNode; node; node = node->next)
-        if (node->object->equals(existing)) return linkBetween(node->previous, node, object);
-    return false;
+    Node* node = LinkedNodes::nodeEqualTo(firstNode, existing);
+    return node && linkBetween(node->previous, node, object);
 }
 
 bool CmDLinkedList::replaceAt(int32 index, CmObject* object) {
-    if (!object) return false;
-    Node* node = nodeAt(index);
-    if (!node) return false;
-    CmObject* old = node->object;
-    // Replacing an element with itself keeps the one reference the list holds.
-    if (old == object) return true;
-    node->object = object;
-    retainElement(object);
-    releaseElement(old);
-    return true;
+    return LinkedNodes::replaceElement(*this, nodeAt(index), object);
 }
 
 CmObject* CmDLinkedList::removeFirst() {
@@ -216,32 +187,15 @@ CmObject* CmDLinkedList::removeLast() {
 }
 
 bool CmDLinkedList::appendAll(const CmContainer* source) {
-    if (!source) return false;
-    std::unique_ptr<CmIterator> iterator(source->newIterator());
-    if (!iterator) return true;
-    // At most the elements the source held at the start (a list appended to itself doubles once).
-    int32 remaining = source->count();
-    while (remaining-- > 0 && !iterator->isDone())
-        add(iterator->next());
-    return true;
+    return LinkedNodes::appendEach(*this, source);
 }
 
 int32 CmDLinkedList::indexOf(const CmObject* object) {
-    if (!object) return -1;
-    int32 index = 0;
-    for (Node* node = firstNode; node; node = node->next, ++index)
-        if (node->object->equals(object)) return index;
-    return -1;
+    return LinkedNodes::indexOfEqual(firstNode, object);
 }
 
 int32 CmDLinkedList::indexOfCurrent(const CmIterator* iterator) const {
-    if (!iterator) return -1;
-    const CmObject* element = iterator->current();
-    if (!element) return -1;
-    int32 index = 0;
-    for (Node* node = firstNode; node; node = node->next, ++index)
-        if (node->object == element) return index;
-    return -1;
+    return iterator ? LinkedNodes::indexOfIdentical(firstNode, iterator->current()) : -1;
 }
 
 // --- CmDLinkedListIterator ---
@@ -252,17 +206,11 @@ CmDLinkedListIterator::CmDLinkedListIterator(const CmDLinkedList* list) noexcept
 CmDLinkedListIterator::~CmDLinkedListIterator() = default;
 
 CmObject* CmDLinkedListIterator::next() {
-    if (!position) return nullptr;
-    CmObject* object = position->object;
-    position = position->next;
-    return object;
+    return LinkedNodes::takeAndMove(position, [](const CmDLinkedList::Node* node) { return node->next; });
 }
 
 CmObject* CmDLinkedListIterator::previous() {
-    if (!position) return nullptr;
-    CmObject* object = position->object;
-    position = position->previous;
-    return object;
+    return LinkedNodes::takeAndMove(position, [](const CmDLinkedList::Node* node) { return node->previous; });
 }
 
 void CmDLinkedListIterator::first() {

@@ -1,5 +1,7 @@
 #include "base/core/collections/cmhashtable.h"
 
+#include "base/core/containers/thashtable.h"
+
 #include <limits>
 #include <new>
 
@@ -92,13 +94,7 @@ bool CmHashTable::rehash(int32 newBucketCount) {
         while (node) {
             Node* following = node->next;
             node->next = nullptr;
-            Bucket& target = rebuilt[bucketIndex(node->object, newBucketCount)];
-            if (target.last)
-                target.last->next = node;
-            else
-                target.first = node;
-            target.last = node;
-            ++target.count;
+            appendToChain(rebuilt[bucketIndex(node->object, newBucketCount)], node);
             ++total;
             node = following;
         }
@@ -116,13 +112,7 @@ bool CmHashTable::add(CmObject* object) {
         rehash(sizeWord * 10); // on failure the chains simply grow longer
     Node* node = new (std::nothrow) Node{nullptr, object};
     if (!node) return false;
-    Bucket& bucket = buckets[bucketIndex(object, sizeWord)];
-    if (bucket.last)
-        bucket.last->next = node;
-    else
-        bucket.first = node;
-    bucket.last = node;
-    ++bucket.count;
+    appendToChain(buckets[bucketIndex(object, sizeWord)], node);
     ++itemCount;
     retainElement(object);
     return true;
@@ -141,18 +131,22 @@ void CmHashTable::unlink(Bucket& bucket, Node* node, Node* predecessor) {
     delete node;
 }
 
+bool CmHashTable::removeFromChain(Bucket& bucket, const CmObject* object, bool identical) {
+    Node* predecessor = nullptr;
+    for (Node* node = bucket.first; node; predecessor = node, node = node->next) {
+        if (identical ? node->object != object : !node->object->equals(object)) continue;
+        CmObject* element = node->object;
+        unlink(bucket, node, predecessor);
+        releaseElement(element);
+        return true;
+    }
+    return false;
+}
+
 bool CmHashTable::removeIdentical(const CmObject* object) {
     if (!object) return false;
-    for (int32 b = 0; b < sizeWord; ++b) {
-        Node* predecessor = nullptr;
-        for (Node* node = buckets[b].first; node; predecessor = node, node = node->next) {
-            if (node->object != object) continue;
-            CmObject* element = node->object;
-            unlink(buckets[b], node, predecessor);
-            releaseElement(element);
-            return true;
-        }
-    }
+    for (int32 b = 0; b < sizeWord; ++b)
+        if (removeFromChain(buckets[b], object, true)) return true;
     return false;
 }
 
@@ -162,16 +156,7 @@ bool CmHashTable::remove(CmIterator* iterator) {
 
 bool CmHashTable::remove(CmObject* object) {
     if (!object || sizeWord <= 0) return false;
-    Bucket& bucket = buckets[bucketIndex(object, sizeWord)];
-    Node* predecessor = nullptr;
-    for (Node* node = bucket.first; node; predecessor = node, node = node->next) {
-        if (!node->object->equals(object)) continue;
-        CmObject* element = node->object;
-        unlink(bucket, node, predecessor);
-        releaseElement(element);
-        return true;
-    }
-    return false;
+    return removeFromChain(buckets[bucketIndex(object, sizeWord)], object, false);
 }
 
 bool CmHashTable::removeAt(int32 index) {

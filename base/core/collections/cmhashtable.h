@@ -81,6 +81,9 @@ private:
     int32 bucketIndex(const CmObject* object, int32 bucketCount) const;
     // Takes the node behind the predecessor (null: the chain's first) out of its chain and frees it.
     void unlink(Bucket& bucket, Node* node, Node* predecessor);
+    // Removes the first element of the chain that is that very object (identical) or whose equals
+    // (object) holds, and discards it by the mode.
+    bool removeFromChain(Bucket& bucket, const CmObject* object, bool identical);
     // Removes that very object, looked for bucket after bucket, and discards it by the mode.
     bool removeIdentical(const CmObject* object);
     void freeBuckets();

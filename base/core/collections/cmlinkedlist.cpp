@@ -1,6 +1,7 @@
 #include "base/core/collections/cmlinkedlist.h"
 
-#include <memory>
+#include "base/core/collections/cmlinkednodes.h"
+
 #include <new>
 
 namespace Korvane {
@@ -45,11 +46,7 @@ CmLinkedList::Node* CmLinkedList::predecessorOf(const Node* node) const {
 }
 
 CmLinkedList::Node* CmLinkedList::nodeAt(int32 index) const {
-    if (index < 0 || index >= sizeWord) return nullptr;
-    Node* node = firstNode;
-    for (int32 i = 0; node && i < index; ++i)
-        node = node->next;
-    return node;
+    return LinkedNodes::nodeAt(firstNode, sizeWord, index);
 }
 
 bool CmLinkedList::linkAfter(Node* predecessor, CmObject* object) {
@@ -102,12 +99,7 @@ void CmLinkedList::removeAll() {
     firstNode = nullptr;
     lastNode = nullptr;
     sizeWord = 0;
-    while (node) {
-        Node* following = node->next;
-        releaseElement(node->object);
-        delete node;
-        node = following;
-    }
+    LinkedNodes::discardChain(*this, node);
 }
 
 CmObject* CmLinkedList::at(int32 index) const {
@@ -116,10 +108,8 @@ CmObject* CmLinkedList::at(int32 index) const {
 }
 
 CmObject* CmLinkedList::findEqual(const CmObject* key) const {
-    if (!key) return nullptr;
-    for (Node* node = firstNode; node; node = node->next)
-        if (node->object->equals(key)) return node->object;
-    return nullptr;
+    Node* node = LinkedNodes::nodeEqualTo(firstNode, key);
+    return node ? node->object : nullptr;
 }
 
 bool CmLinkedList::contains(const CmObject* key) const {
@@ -131,11 +121,7 @@ bool CmLinkedList::containsIdentical(const CmObject* object) const {
 }
 
 int32 CmLinkedList::countEqual(const CmObject* key) const {
-    if (!key) return 0;
-    int32 result = 0;
-    for (Node* node = firstNode; node; node = node->next)
-        if (node->object->equals(key)) ++result;
-    return result;
+    return LinkedNodes::countEqual(firstNode, key);
 }
 
 CmIterator* CmLinkedList::newIterator() const {
@@ -201,16 +187,7 @@ bool CmLinkedList::insertSorted(CmObject* object) {
 }
 
 bool CmLinkedList::replaceAt(int32 index, CmObject* object) {
-    if (!object) return false;
-    Node* node = nodeAt(index);
-    if (!node) return false;
-    CmObject* old = node->object;
-    // Replacing an element with itself keeps the one reference the list holds.
-    if (old == object) return true;
-    node->object = object;
-    retainElement(object);
-    releaseElement(old);
-    return true;
+    return LinkedNodes::replaceElement(*this, nodeAt(index), object);
 }
 
 CmObject* CmLinkedList::removeFirst() {
@@ -240,36 +217,19 @@ CmObject* CmLinkedList::removeLast() {
 }
 
 bool CmLinkedList::appendAll(const CmContainer* source) {
-    if (!source) return false;
-    std::unique_ptr<CmIterator> iterator(source->newIterator());
-    if (!iterator) return true;
-    // At most the elements the source held at the start (a list appended to itself doubles once).
-    int32 remaining = source->count();
-    while (remaining-- > 0 && !iterator->isDone())
-        add(iterator->next());
-    return true;
+    return LinkedNodes::appendEach(*this, source);
 }
 
 int32 CmLinkedList::indexOf(const CmObject* object) {
-    if (!object) return -1;
-    int32 index = 0;
-    for (Node* node = firstNode; node; node = node->next, ++index)
-        if (node->object->equals(object)) return index;
-    return -1;
+    return LinkedNodes::indexOfEqual(firstNode, object);
 }
 
 int32 CmLinkedList::indexOfCurrent(const CmIterator* iterator) const {
-    if (!iterator) return -1;
-    const CmObject* element = iterator->current();
-    return element ? indexOfIdentical(element) : -1;
+    return iterator ? indexOfIdentical(iterator->current()) : -1;
 }
 
 int32 CmLinkedList::indexOfIdentical(const CmObject* object) const {
-    if (!object) return -1;
-    int32 index = 0;
-    for (Node* node = firstNode; node; node = node->next, ++index)
-        if (node->object == object) return index;
-    return -1;
+    return LinkedNodes::indexOfIdentical(firstNode, object);
 }
 
 // --- CmLinkedListIterator ---
@@ -280,17 +240,12 @@ CmLinkedListIterator::CmLinkedListIterator(const CmLinkedList* list) noexcept
 CmLinkedListIterator::~CmLinkedListIterator() = default;
 
 CmObject* CmLinkedListIterator::next() {
-    if (!position) return nullptr;
-    CmObject* object = position->object;
-    position = position->next;
-    return object;
+    return LinkedNodes::takeAndMove(position, [](const CmLinkedList::Node* node) { return node->next; });
 }
 
 CmObject* CmLinkedListIterator::previous() {
-    if (!position) return nullptr;
-    CmObject* object = position->object;
-    position = list()->predecessorOf(position);
-    return object;
+    return LinkedNodes::takeAndMove(position,
+                                    [this](const CmLinkedList::Node* node) { return list()->predecessorOf(node); });
 }
 
 void CmLinkedListIterator::first() {

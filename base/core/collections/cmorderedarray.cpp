@@ -1,5 +1,7 @@
 #include "base/core/collections/cmorderedarray.h"
 
+#include "base/core/collections/cmpointerslots.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
@@ -8,36 +10,17 @@ namespace Korvane {
 
 KR_IMPLEMENT_CMOBJECT(CmOrderedArray, CmContainer)
 
-namespace {
-
-// A zeroed array of n slots, or null.
-CmObject** allocateSlots(int32 n) {
-    return new (std::nothrow) CmObject*[static_cast<size_t>(n)]();
-}
-
-} // namespace
-
 CmOrderedArray::CmOrderedArray(int32 initialCapacity, int32 growthStep) : growthStep(growthStep) {
-    if (initialCapacity > 0) {
-        items = allocateSlots(initialCapacity);
-        if (items) sizeWord = initialCapacity;
-    }
+    PointerSlots::reserve(items, sizeWord, initialCapacity);
 }
 
 CmOrderedArray::CmOrderedArray(const CmOrderedArray& source) : CmContainer(source), growthStep(source.growthStep) {
-    if (source.sizeWord > 0) {
-        items = allocateSlots(source.sizeWord);
-        if (items) sizeWord = source.sizeWord;
-    }
+    PointerSlots::reserve(items, sizeWord, source.sizeWord);
     addAll(&source);
 }
 
 CmOrderedArray::CmOrderedArray(const CmContainer& source) : CmContainer(source), growthStep(10) {
-    int32 wanted = source.count();
-    if (wanted > 0) {
-        items = allocateSlots(wanted);
-        if (items) sizeWord = wanted;
-    }
+    PointerSlots::reserve(items, sizeWord, source.count());
     addAll(&source);
 }
 
@@ -46,10 +29,7 @@ CmOrderedArray& CmOrderedArray::operator=(const CmOrderedArray& source) {
     removeAll();
     freeItems();
     growthStep = source.growthStep;
-    if (source.sizeWord > 0) {
-        items = allocateSlots(source.sizeWord);
-        if (items) sizeWord = source.sizeWord;
-    }
+    PointerSlots::reserve(items, sizeWord, source.sizeWord);
     addAll(&source);
     return *this;
 }
@@ -82,13 +62,7 @@ bool CmOrderedArray::growForInsert() {
         if (sizeWord > kMax - growthStep) return false;
         newCapacity = sizeWord + growthStep;
     }
-    CmObject** grown = allocateSlots(newCapacity);
-    if (!grown) return false;
-    if (itemCount > 0) std::memcpy(grown, items, static_cast<size_t>(itemCount) * sizeof(CmObject*));
-    delete[] items;
-    items = grown;
-    sizeWord = newCapacity;
-    return itemCount < sizeWord;
+    return PointerSlots::resize(*this, items, itemCount, sizeWord, newCapacity);
 }
 
 int32 CmOrderedArray::sortedIndex(const CmObject* object) const {
@@ -178,14 +152,7 @@ int32 CmOrderedArray::countEqual(const CmObject* key) const {
 }
 
 bool CmOrderedArray::removeAt(int32 index) {
-    if (index < 0 || index >= itemCount) return false;
-    CmObject* object = items[index];
-    // The gap is closed before the element is released, so code run by the release sees a whole array.
-    if (index < itemCount - 1)
-        std::memmove(items + index, items + index + 1, static_cast<size_t>(itemCount - index - 1) * sizeof(CmObject*));
-    items[--itemCount] = nullptr;
-    releaseElement(object);
-    return true;
+    return PointerSlots::removeAt(*this, items, itemCount, index);
 }
 
 bool CmOrderedArray::remove(CmObject* object) {
@@ -221,12 +188,7 @@ int32 CmOrderedArray::indexOfCurrent(const CmIterator* iterator) const {
 }
 
 void CmOrderedArray::removeAll() {
-    for (int32 i = 0; i < itemCount; ++i) {
-        CmObject* object = items[i];
-        items[i] = nullptr;
-        releaseElement(object);
-    }
-    itemCount = 0;
+    PointerSlots::discardAll(*this, items, itemCount);
 }
 
 CmObject* CmOrderedArray::at(int32 index) const {
@@ -240,20 +202,7 @@ bool CmOrderedArray::setSize(int32 newCapacity) {
         freeItems();
         return true;
     }
-    CmObject** resized = allocateSlots(newCapacity);
-    if (!resized) return false;
-    CmObject** old = items;
-    int32 oldCount = itemCount;
-    int32 kept = oldCount < newCapacity ? oldCount : newCapacity;
-    if (kept > 0) std::memcpy(resized, old, static_cast<size_t>(kept) * sizeof(CmObject*));
-    items = resized;
-    itemCount = kept;
-    sizeWord = newCapacity;
-    // The elements beyond the new capacity are discarded once the array is whole again.
-    for (int32 i = kept; i < oldCount; ++i)
-        releaseElement(old[i]);
-    delete[] old;
-    return true;
+    return PointerSlots::resize(*this, items, itemCount, sizeWord, newCapacity);
 }
 
 CmIterator* CmOrderedArray::newIterator() const {

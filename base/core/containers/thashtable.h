@@ -12,6 +12,16 @@ namespace Korvane {
 
 template <class T> class THashTableIterator;
 
+// Links a node at the end of a bucket's chain (a bucket with count, first and last) and counts it.
+template <class Bucket, class Node> void appendToChain(Bucket& bucket, Node* node) {
+    if (bucket.last)
+        bucket.last->next = node;
+    else
+        bucket.first = node;
+    bucket.last = node;
+    ++bucket.count;
+}
+
 template <class T> class THashTable : public TContainer<T> {
 public:
     using HashFunction = uint32 (*)(const T& element, int32 bucketCount);
@@ -57,6 +67,8 @@ protected:
 
     void init(int32 buckets, HashFunction hash);
     void copyFrom(const THashTable& other);
+    // A new node for the element at the end of the bucket's chain; false without memory.
+    bool appendNode(Bucket& bucket, const T& element);
     bool usable() const { return buckets && hashFunction; }
     int32 bucketOf(const T& element) const {
         return static_cast<int32>(hashFunction(element, bucketCount) % static_cast<uint32>(bucketCount));
@@ -104,18 +116,16 @@ template <class T> void THashTable<T>::init(int32 requested, HashFunction hash) 
 
 template <class T> void THashTable<T>::copyFrom(const THashTable& other) {
     for (int32 b = 0; b < bucketCount && b < other.bucketCount; ++b)
-        for (Node* n = other.buckets[b].first; n; n = n->next) {
-            Node* node = new (std::nothrow) Node{nullptr, n->element};
-            if (!node) return;
-            Bucket& bucket = buckets[b];
-            if (bucket.last)
-                bucket.last->next = node;
-            else
-                bucket.first = node;
-            bucket.last = node;
-            ++bucket.count;
-            ++entryCount;
-        }
+        for (Node* n = other.buckets[b].first; n; n = n->next)
+            if (!appendNode(buckets[b], n->element)) return;
+}
+
+template <class T> bool THashTable<T>::appendNode(Bucket& bucket, const T& element) {
+    Node* node = new (std::nothrow) Node{nullptr, element};
+    if (!node) return false;
+    appendToChain(bucket, node);
+    ++entryCount;
+    return true;
 }
 
 template <class T> THashTable<T>::THashTable(const THashTable& other) : TContainer<T>(other) {
@@ -140,18 +150,7 @@ template <class T> THashTable<T>::~THashTable() {
 }
 
 template <class T> bool THashTable<T>::add(const T& element) {
-    if (!usable()) return false;
-    Node* node = new (std::nothrow) Node{nullptr, element};
-    if (!node) return false;
-    Bucket& bucket = buckets[bucketOf(element)];
-    if (bucket.last)
-        bucket.last->next = node;
-    else
-        bucket.first = node;
-    bucket.last = node;
-    ++bucket.count;
-    ++entryCount;
-    return true;
+    return usable() && appendNode(buckets[bucketOf(element)], element);
 }
 
 template <class T> void THashTable<T>::unlink(Bucket& bucket, Node* before, Node* node) {

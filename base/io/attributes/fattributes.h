@@ -17,11 +17,8 @@ class String;
 // reference counted: storeAttributes and restoreAttributes make two FAttributes share one, so a change
 // made through either is seen through both.
 //
-// Where the members live: the object itself (construction, the virtual operations, the attribute
-// interface and the class registrations) is built in this folder's library; the accessors below that
-// only work on the entries are built with the core library (base/core/attributes), so that the core's
-// classes can store and restore themselves without linking this library. Core code never constructs an
-// FAttributes; it asks the class factory for "FAttributes" when it needs a new one.
+// The object model stores itself through attribute lists, so core classes call these accessors; when they
+// need a new list they ask the class factory for "FAttributes".
 //
 // Getters never create entries and leave their outputs untouched when they answer false; setters create
 // the entry when it is missing. Names are zero-terminated 8-bit texts.

@@ -1,5 +1,6 @@
 #include "base/core/attributes/attributebag.h"
 
+#include "base/core/attributes/tests/attributestesthelpers.h"
 #include "base/core/collections/cmbuffer.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
@@ -16,18 +17,6 @@ uint32 refCount(FUnknown* object) {
     object->addRef();
     return object->release();
 }
-
-// A foreign object: no FObject behind it.
-class Foreign : public FUnknown {
-public:
-    tresult queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 addRef() override { return static_cast<uint32>(++refs); }
-    uint32 release() override { return static_cast<uint32>(--refs); }
-    int refs = 1;
-};
 
 // A bag made through the class factory, as components make it, held by its interface.
 class AttributesBagTest : public ::testing::Test {
@@ -177,7 +166,8 @@ TEST_F(AttributesBagTest, ObjectsOfOursArePlainForeignOnesAreWrapped) {
     EXPECT_EQ(bag->remove("mine"), 1);
     EXPECT_EQ(refCount(object), 1u); // never released by the entry
 
-    Foreign foreign;
+    // A foreign object: no FObject behind it.
+    AttributesTest::CountedUnknown foreign;
     foreign.addRef(); // the reference handed to the bag
     EXPECT_EQ(bag->setObject("theirs", &foreign), 1);
     EXPECT_EQ(foreign.refs, 2); // the wrapper's reference replaced the caller's

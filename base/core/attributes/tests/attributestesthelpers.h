@@ -1,9 +1,11 @@
-// Test helpers of the attribute tests: an in-memory streamer and a small object archive over it.
+// Test helpers of the attribute tests: an in-memory streamer, a small object archive over it and a
+// counting interface object.
 #pragma once
 
 #include "base/core/archive/fobjectarchive.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/cmobject.h"
+#include "base/core/object/funknown.h"
 #include "base/core/text/fstring.h"
 #include "base/platform/streamer/fstreamer.h"
 
@@ -108,6 +110,20 @@ public:
     MemoryStreamer& streamer;
     bool lastShared = false;
     int objectsWritten = 0;
+};
+
+// A bare interface object (no FObject behind it) that counts its references and is never deleted by
+// release.
+class CountedUnknown : public FUnknown {
+public:
+    tresult queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return static_cast<uint32>(++refs); }
+    uint32 release() override { return static_cast<uint32>(--refs); }
+
+    int refs = 1;
 };
 
 // Fixture builders: little-endian fields as the tables give them.

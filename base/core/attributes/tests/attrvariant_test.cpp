@@ -1,6 +1,6 @@
 #include "base/core/attributes/attrvariant.h"
 
-#include "base/core/object/funknown.h"
+#include "base/core/attributes/tests/attributestesthelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +10,7 @@
 namespace Korvane {
 namespace {
 
-// A reference-counted object that counts its references and is never deleted by release.
-class Counted : public FUnknown {
-public:
-    tresult queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 addRef() override { return static_cast<uint32>(++refs); }
-    uint32 release() override { return static_cast<uint32>(--refs); }
-
-    int refs = 1;
-};
+using AttributesTest::CountedUnknown;
 
 const char16 kWide[] = u"Wide \u00e9";
 
@@ -72,7 +61,7 @@ TEST(AttrVariantTest, CopyOfWideTextOwnsItsOwnCopy) {
 }
 
 TEST(AttrVariantTest, CopyOfObjectAddsExactlyOneReference) {
-    Counted object;
+    CountedUnknown object;
     {
         AttrVariant borrowed(&object, false);
         EXPECT_EQ(borrowed.type, AttrVariant::kObject);
@@ -94,7 +83,7 @@ TEST(AttrVariantTest, CopyOfObjectAddsExactlyOneReference) {
 }
 
 TEST(AttrVariantTest, OwningObjectConstructorTakesOverTheCallersReference) {
-    Counted object;
+    CountedUnknown object;
     object.addRef();
     {
         AttrVariant owner(&object, true);
@@ -127,7 +116,7 @@ TEST(AttrVariantTest, NullPointersAndNumbersCopyUnchanged) {
 }
 
 TEST(AttrVariantTest, GettersAnswerOnlyTheirOwnKind) {
-    Counted object;
+    CountedUnknown object;
     char8 text[] = "t";
     AttrVariant i = AttrVariant::constructInt(42);
     AttrVariant f = AttrVariant::constructFloat(0.5);
@@ -153,7 +142,7 @@ TEST(AttrVariantTest, GettersAnswerOnlyTheirOwnKind) {
 }
 
 TEST(AttrVariantTest, AssignReleasesTheOldContentAndOwnsTheNew) {
-    Counted oldObject, newObject;
+    CountedUnknown oldObject, newObject;
     AttrVariant target = ownedCopy(AttrVariant(&oldObject, false));
     ASSERT_EQ(oldObject.refs, 2);
 
@@ -172,7 +161,7 @@ TEST(AttrVariantTest, AssignReleasesTheOldContentAndOwnsTheNew) {
 }
 
 TEST(AttrVariantTest, AssignFromItselfOrFromAPointerIntoItsOwnContent) {
-    Counted object;
+    CountedUnknown object;
     AttrVariant text = ownedCopy(AttrVariant::fromString8("self"));
     AttrVariant& alias = text;
     text = alias;
@@ -195,7 +184,7 @@ TEST(AttrVariantTest, AssignFromItselfOrFromAPointerIntoItsOwnContent) {
 }
 
 TEST(AttrVariantTest, SettersEmptyFirstAndHoldWithoutOwnership) {
-    Counted object, other;
+    CountedUnknown object, other;
     AttrVariant v = ownedCopy(AttrVariant(&object, false));
     ASSERT_EQ(object.refs, 2);
 
@@ -226,7 +215,7 @@ TEST(AttrVariantTest, OwnerFlagHandsOverATextFromTheCHeap) {
     EXPECT_EQ(v.getType(), AttrVariant::kString8);
     // Destruction frees the buffer; LeakSanitizer reports it otherwise.
 
-    Counted object;
+    CountedUnknown object;
     AttrVariant o = ownedCopy(AttrVariant(&object, false));
     o.setOwner(false);
     o.empty();

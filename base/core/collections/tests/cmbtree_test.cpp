@@ -178,14 +178,7 @@ TEST(CollectionsSortedBTree, RemovalCases) {
 }
 
 TEST(CollectionsSortedBTree, IteratorWalksInOrderBothWays) {
-    CmBTree empty;
-    std::unique_ptr<CmIterator> none(empty.newIterator());
-    EXPECT_TRUE(none->isDone());
-    EXPECT_EQ(none->next(), nullptr);
-    EXPECT_EQ(none->current(), nullptr);
-    none->last();
-    EXPECT_TRUE(none->isDone());
-    EXPECT_EQ(none->previous(), nullptr);
+    expectEmptyIteration(CmBTree());
 
     ItemPool pool;
     CmBTree tree(5);

@@ -165,14 +165,7 @@ TEST(CollectionsSortedOrderedArray, IdentityOperations) {
 }
 
 TEST(CollectionsSortedOrderedArray, IteratorWalksBothWays) {
-    CmOrderedArray empty;
-    std::unique_ptr<CmIterator> none(empty.newIterator());
-    EXPECT_TRUE(none->isDone());
-    EXPECT_EQ(none->next(), nullptr);
-    EXPECT_EQ(none->current(), nullptr);
-    none->last();
-    EXPECT_TRUE(none->isDone());
-    EXPECT_EQ(none->previous(), nullptr);
+    expectEmptyIteration(CmOrderedArray());
 
     ItemPool pool;
     CmOrderedArray array;

@@ -36,6 +36,17 @@ inline std::vector<CmObject*> elementsBackOf(const CmContainer& container) {
     return result;
 }
 
+// An iterator of an empty container is done from the start and after last, and hands out nothing.
+inline void expectEmptyIteration(const CmContainer& empty) {
+    std::unique_ptr<CmIterator> none(empty.newIterator());
+    EXPECT_TRUE(none->isDone());
+    EXPECT_EQ(none->next(), nullptr);
+    EXPECT_EQ(none->current(), nullptr);
+    none->last();
+    EXPECT_TRUE(none->isDone());
+    EXPECT_EQ(none->previous(), nullptr);
+}
+
 // An element ordered by value whose equality is identity (the CmObject default): shows where a
 // container asks equals and where it asks compare.
 class IdentityItem : public CmObject {

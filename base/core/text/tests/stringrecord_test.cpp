@@ -1,7 +1,6 @@
 // The streamed String record: hand-made byte records read to the expected texts and written back.
-#include "base/core/archive/fobjectarchive.h"
 #include "base/core/text/fstring.h"
-#include "base/io/streams/fmemorystream.h"
+#include "recordtesthelpers.h"
 #include "texttesthelpers.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +11,13 @@
 namespace Korvane {
 namespace {
 
-using Bytes = std::vector<uint8>;
+using RecordTest::Bytes;
+using RecordTest::ByteSource;
+using RecordTest::contentOf;
+using RecordTest::StreamOnlyArchive;
+using RecordTest::withCount;
 using TextTest::raw16;
 using TextTest::raw8;
-
-Bytes contentOf(const FMemoryStream& stream) {
-    const uint8* data = stream.getData();
-    return data ? Bytes(data, data + stream.getSize()) : Bytes();
-}
-
-// Reads the bytes from a stream over an exact copy of them, so that ASan sees any read past the end.
-struct RecordReader {
-    explicit RecordReader(const Bytes& bytes) : block(bytes), stream(block.data(), int64(block.size())) {}
-    Bytes block;
-    FMemoryStream stream;
-};
-
-Bytes withCount(int32 count, const Bytes& tail, bool bigEndian = false) {
-    auto u = static_cast<uint32>(count);
-    Bytes bytes = bigEndian ? Bytes{uint8(u >> 24), uint8(u >> 16), uint8(u >> 8), uint8(u)}
-                            : Bytes{uint8(u), uint8(u >> 8), uint8(u >> 16), uint8(u >> 24)};
-    bytes.insert(bytes.end(), tail.begin(), tail.end());
-    return bytes;
-}
 
 struct RecordCase {
     const char* name;
@@ -90,7 +73,7 @@ void expectText(const String& s, bool wide, const std::u16string& text, const ch
 TEST(TextRecord, ReadsHandMadeRecordsAndWritesCanonicalOnesBackByteForByte) {
     for (const RecordCase& c : recordCases()) {
         SCOPED_TRACE(c.name);
-        RecordReader reader(c.bytes);
+        ByteSource reader(c.bytes);
         String s(u"previous");
         ASSERT_TRUE(s.readFromStreamer(reader.stream));
         expectText(s, c.wide, c.text, c.name);
@@ -105,7 +88,7 @@ TEST(TextRecord, ReadsHandMadeRecordsAndWritesCanonicalOnesBackByteForByte) {
 
 TEST(TextRecord, TheStreamFormsAreTheSameRecord) {
     Bytes bytes = withCount(7, {0x61, 0x62, 0x63, 0x00, 0xEF, 0xBB, 0xBF});
-    RecordReader reader(bytes);
+    ByteSource reader(bytes);
     String s;
     ASSERT_TRUE(s.readFromStream(reader.stream));
     EXPECT_EQ(raw16(s), u"abc");
@@ -116,7 +99,7 @@ TEST(TextRecord, TheStreamFormsAreTheSameRecord) {
 
 TEST(TextRecord, TheCountFollowsTheStreamersByteOrder) {
     Bytes bytes = withCount(4, {0x61, 0x62, 0x63, 0x00}, true);
-    RecordReader reader(bytes);
+    ByteSource reader(bytes);
     reader.stream.byteOrder = FStreamer::kBigEndian;
     String s;
     ASSERT_TRUE(s.readFromStreamer(reader.stream));
@@ -145,7 +128,7 @@ TEST(TextRecord, CountLimitIsFiftyThousandBytes) {
     // 50000 is still read.
     Bytes tail(50000, 'x');
     tail.back() = 0;
-    RecordReader accepted(withCount(50000, tail));
+    ByteSource accepted(withCount(50000, tail));
     String s;
     ASSERT_TRUE(s.readFromStreamer(accepted.stream));
     EXPECT_EQ(s.length(), 49999u);
@@ -154,7 +137,7 @@ TEST(TextRecord, CountLimitIsFiftyThousandBytes) {
     Bytes skipped = withCount(50001, Bytes(50001, 'y'));
     Bytes next = withCount(2, {0x7A, 0x00});
     skipped.insert(skipped.end(), next.begin(), next.end());
-    RecordReader refused(skipped);
+    ByteSource refused(skipped);
     String t("kept");
     EXPECT_FALSE(t.readFromStreamer(refused.stream));
     EXPECT_EQ(raw8(t), "kept");
@@ -194,7 +177,7 @@ TEST(TextRecord, AbsurdCountsAreRefusedWithoutAllocatingOrReading) {
     // Far past the end of a short stream: nothing is read or allocated, the text stays.
     for (int32 count : {0x7FFFFFFF, 1 << 30, 50001}) {
         SCOPED_TRACE(count);
-        RecordReader reader(withCount(count, {0x61, 0x62}));
+        ByteSource reader(withCount(count, {0x61, 0x62}));
         String s("kept");
         EXPECT_FALSE(s.readFromStreamer(reader.stream));
         EXPECT_EQ(raw8(s), "kept");
@@ -216,7 +199,7 @@ TEST(TextRecord, TruncatedRecordsFailWithoutReadingPastTheEnd) {
     };
     for (const Truncated& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordReader reader(c.bytes);
+        ByteSource reader(c.bytes);
         String s("previous");
         EXPECT_FALSE(s.readFromStreamer(reader.stream));
         if (c.countRead)
@@ -227,7 +210,7 @@ TEST(TextRecord, TruncatedRecordsFailWithoutReadingPastTheEnd) {
 }
 
 TEST(TextRecord, InvalidUtf8BehindAMarkFails) {
-    RecordReader reader(withCount(6, {0x61, 0xFF, 0x00, 0xEF, 0xBB, 0xBF}));
+    ByteSource reader(withCount(6, {0x61, 0xFF, 0x00, 0xEF, 0xBB, 0xBF}));
     String s;
     EXPECT_FALSE(s.readFromStreamer(reader.stream));
     EXPECT_EQ(reader.stream.tell(), 10);
@@ -270,20 +253,6 @@ TEST(TextRecord, RecordsWrittenStraightFromTexts) {
         EXPECT_EQ(contentOf(out), c.expected);
     }
 }
-
-// An archive that only carries a stream: enough for records written through an archive.
-class StreamOnlyArchive : public FObjectArchive {
-public:
-    StreamOnlyArchive(FMemoryStream* stream, bool writing) : FObjectArchive(stream, writing), memory(stream) {}
-    bool writeObject(CmObject*, bool) override { return false; }
-    CmObject* readObject(const char8*, bool) override { return nullptr; }
-    bool writeClass(const MetaClass*) override { return false; }
-    const MetaClass* readClass() override { return nullptr; }
-    FStreamer* getStreamer() const override { return memory; }
-
-private:
-    FMemoryStream* memory;
-};
 
 TEST(TextRecord, ThroughAnObjectArchive) {
     FMemoryStream out;

@@ -5,6 +5,7 @@
 #include "base/core/object/iptr.h"
 #include "base/io/attributes/fattributes.h"
 #include "base/platform/streamer/buffer.h"
+#include "streamtesthelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 
 namespace Korvane {
 namespace {
+
+using StreamTest::VectorStream;
 
 constexpr int64 kInt64Max = std::numeric_limits<int64>::max();
 
@@ -35,46 +38,6 @@ std::vector<uint8> contents(const FMemoryStream& stream) {
 void writeAll(FMemoryStream& stream, const std::vector<uint8>& bytes) {
     ASSERT_EQ(stream.writeRaw(bytes.data(), static_cast<int64>(bytes.size())), static_cast<int64>(bytes.size()));
 }
-
-// A stream that is no memory stream, over a byte vector.
-class PlainStream : public FStream {
-public:
-    KR_DECLARE_CLASS(PlainStream, FStream)
-    explicit PlainStream(std::vector<uint8> bytes = {}) : data(std::move(bytes)) {}
-
-    int64 readRaw(void* dest, int64 count) override {
-        const int64 left = static_cast<int64>(data.size()) - position;
-        if (count > left) count = left;
-        if (count <= 0) return 0;
-        std::memcpy(dest, data.data() + position, static_cast<size_t>(count));
-        position += count;
-        return count;
-    }
-    int64 writeRaw(const void* source, int64 count) override {
-        if (count > writeLimit) count = writeLimit;
-        if (count <= 0) return 0;
-        if (position + count > static_cast<int64>(data.size())) data.resize(static_cast<size_t>(position + count));
-        std::memcpy(data.data() + position, source, static_cast<size_t>(count));
-        position += count;
-        return count;
-    }
-    int64 seek(int64 offset, int32 mode) override {
-        if (!seekable) return -1;
-        const int64 target = mode == kSeekCurrent ? position + offset
-                             : mode == kSeekEnd   ? static_cast<int64>(data.size()) + offset
-                                                  : offset;
-        if (target < 0) return -1;
-        return position = target;
-    }
-    int64 tell() override { return position; }
-    CmObject* clone() const override { return new PlainStream(*this); }
-    void reset() override { position = 0; }
-
-    std::vector<uint8> data;
-    int64 position = 0;
-    int64 writeLimit = kInt64Max;
-    bool seekable = true;
-};
 
 // --- Growth, seeking and the edges -----------------------------------------------------------------------
 
@@ -451,7 +414,7 @@ TEST(IoMemoryStreamCopy, FromAMemoryStream) {
 }
 
 TEST(IoMemoryStreamCopy, FromAnotherStreamGoesThroughChunks) {
-    PlainStream source(pattern(1500));
+    VectorStream source(pattern(1500));
     FMemoryStream target;
     EXPECT_TRUE(target.copyFrom(&source, 2048)); // the default copy does not check the count
     EXPECT_EQ(target.getSize(), 2048);
@@ -463,12 +426,12 @@ TEST(IoMemoryStreamCopy, ToWritesTheWholeContentInOneGo) {
     FMemoryStream source;
     writeAll(source, pattern(3000));
     source.seek(1234, 0);
-    PlainStream target;
+    VectorStream target;
     EXPECT_TRUE(source.copyTo(&target));
     EXPECT_EQ(target.data, pattern(3000));
     EXPECT_EQ(source.tell(), 0);
 
-    PlainStream refusing;
+    VectorStream refusing;
     refusing.writeLimit = 100;
     EXPECT_FALSE(source.copyTo(&refusing));
 
@@ -584,7 +547,7 @@ TEST(IoMemoryStreamArchive, WritesCountAndBytes) {
 
     FMemoryStream big;
     writeAll(big, pattern(200));
-    PlainStream refusing;
+    VectorStream refusing;
     refusing.writeLimit = 100;
     StreamArchive writer3(&refusing, true);
     EXPECT_FALSE(big.write(writer3));
@@ -610,7 +573,7 @@ TEST(IoMemoryStreamArchive, ReadsCountAndBytes) {
             FMemoryStream source;
             if (!c.input.empty()) writeAll(source, c.input);
             source.reset();
-            PlainStream plain(c.input);
+            VectorStream plain(c.input);
             StreamArchive reader(memorySource ? static_cast<FStream*>(&source) : &plain, false);
 
             FMemoryStream stream;
@@ -623,7 +586,7 @@ TEST(IoMemoryStreamArchive, ReadsCountAndBytes) {
 }
 
 TEST(IoMemoryStreamArchive, TruncatedUnseekableSourceFails) {
-    PlainStream plain({5, 0, 0, 0, 'x', 'y'});
+    VectorStream plain({5, 0, 0, 0, 'x', 'y'});
     plain.seekable = false;
     StreamArchive reader(&plain, false);
     FMemoryStream stream;

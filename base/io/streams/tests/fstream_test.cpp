@@ -4,6 +4,7 @@
 #include "base/core/object/iptr.h"
 #include "base/io/streams/fmemorystream.h"
 #include "base/platform/streamer/buffer.h"
+#include "streamtesthelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,65 +15,7 @@
 namespace Korvane {
 namespace {
 
-// A stream over a byte vector that counts its raw calls, takes at most writeLimit bytes per write and
-// fails seeks to negative positions.
-class VectorStream : public FStream {
-public:
-    KR_DECLARE_CLASS(VectorStream, FStream)
-
-    VectorStream() = default;
-    explicit VectorStream(const std::string& text) : data(text.begin(), text.end()) {}
-    VectorStream(const VectorStream&) = default;
-
-    using FStream::read;
-    using FStream::seek;
-    using FStream::tell;
-    using FStream::write;
-
-    int64 readRaw(void* dest, int64 count) override {
-        ++reads;
-        const int64 left = static_cast<int64>(data.size()) - position;
-        if (count > left) count = left;
-        if (count <= 0) return 0;
-        std::memcpy(dest, data.data() + position, static_cast<size_t>(count));
-        position += count;
-        return count;
-    }
-    int64 writeRaw(const void* source, int64 count) override {
-        ++writes;
-        if (count > writeLimit) count = writeLimit;
-        if (count <= 0) return 0;
-        if (position + count > static_cast<int64>(data.size())) data.resize(static_cast<size_t>(position + count));
-        std::memcpy(data.data() + position, source, static_cast<size_t>(count));
-        position += count;
-        return count;
-    }
-    int64 seek(int64 offset, int32 mode) override {
-        lastSeekMode = mode;
-        int64 target = mode == kSeekCurrent ? position + offset
-                       : mode == kSeekEnd   ? static_cast<int64>(data.size()) + offset
-                                            : offset;
-        if (target < 0) return -1;
-        position = target;
-        return position;
-    }
-    int64 tell() override { return position; }
-    CmObject* clone() const override { return new VectorStream(*this); }
-    void reset() override {
-        ++resets;
-        position = 0;
-    }
-
-    std::string text() const { return std::string(data.begin(), data.end()); }
-
-    std::vector<char> data;
-    int64 position = 0;
-    int64 writeLimit = INT64_MAX;
-    int32 lastSeekMode = -1;
-    int reads = 0;
-    int writes = 0;
-    int resets = 0;
-};
+using StreamTest::VectorStream;
 
 std::string pattern(size_t size, unsigned seed = 0) {
     std::string s(size, '\0');

@@ -1,6 +1,4 @@
-// The accessors of FAttributes that only work on its entries. They are built with the core library so
-// that core classes can store and restore themselves through an FAttributes without linking the library
-// the rest of the class lives in (base/io/attributes).
+// The accessors of FAttributes that only work on its entries: typed getters and setters, object queues.
 
 #include "base/io/attributes/fattributes.h"
 
