@@ -21,6 +21,14 @@ void CmObject::update(FUnknown* changed, int32 message) {
     if (object->isTypeOf(CmObject::staticClassName(), true)) update(static_cast<CmObject*>(object), message);
 }
 
+CmObject* CmObject::fromUnknown(FUnknown* unknown) {
+    void* answer = nullptr;
+    if (!unknown || unknown->queryInterface(FObject::iid.toTUID(), &answer) != kResultOk || !answer) return nullptr;
+    FObject* object = static_cast<FObject*>(answer);
+    object->release(); // the caller keeps the object alive
+    return object->isTypeOf(CmObject::staticClassName(), true) ? static_cast<CmObject*>(object) : nullptr;
+}
+
 bool CmObject::equals(const CmObject* other) const {
     return other == this;
 }

@@ -55,6 +55,10 @@ public:
     // A new object made with the copy constructor (count 1, owned by the caller), or null.
     virtual CmObject* clone() const;
 
+    // The CmObject behind an interface pointer, without a reference kept (the query's is released);
+    // null for a null pointer or an object that is not a CmObject of this module.
+    static CmObject* fromUnknown(FUnknown* unknown);
+
     // The record "CmObject": no identifier, no parent, version 0.
     static MetaClass metaClassRecord;
     // Creation function of the record: a new default-constructed object or null.

@@ -1,0 +1,39 @@
+// The element of a singly linked intrusive list.
+#pragma once
+
+#include "base/core/object/cmobject.h"
+
+namespace Korvane {
+
+class CmILinkedList;
+class CmILinkedListIterator;
+
+// An object that is its own list node: it carries the forward pointer of the one CmILinkedList it is
+// in, so that lists of links allocate nothing. A link is in at most one list at a time; the list sets
+// the pointer on every insertion. Classes whose objects live in such lists derive from CmILink.
+class CmILink : public CmObject {
+    KR_DECLARE_CMOBJECT(CmILink, CmObject)
+
+    // Unlinked.
+    CmILink() noexcept = default;
+    // The copy starts unlinked: it is in no list, whatever list the source is in.
+    CmILink(const CmILink& other) noexcept : CmObject(other) {}
+    // Keeps this link's own place: the object's position in a list is not part of its value.
+    CmILink& operator=(const CmILink& other) noexcept {
+        CmObject::operator=(other);
+        return *this;
+    }
+    ~CmILink() override;
+
+    // The following link of the list, null for the last link or a link in no list. Links taken out
+    // by a list's removeAll or replaceAt keep the pointer they had (see CmILinkedList).
+    CmILink* getNext() const { return next; }
+
+private:
+    CmILink* next = nullptr;
+
+    friend class CmILinkedList;
+    friend class CmILinkedListIterator;
+};
+
+} // namespace Korvane
