@@ -1,5 +1,7 @@
 #include "base/core/collections/cmidlinkedlist.h"
 
+#include "base/core/collections/cmlinkednodes.h"
+
 #include <new>
 #include <utility>
 
@@ -27,17 +29,11 @@ CmIDLinkedList::~CmIDLinkedList() {
 }
 
 bool CmIDLinkedList::read(FObjectArchive& archive) {
-    takingInput = true;
-    const bool result = CmContainer::read(archive);
-    takingInput = false;
-    return result;
+    return LinkedNodes::whileTakingInput(takingInput, [&] { return CmContainer::read(archive); });
 }
 
 bool CmIDLinkedList::restoreAttributes(FAttributes& attributes) {
-    takingInput = true;
-    const bool result = CmContainer::restoreAttributes(attributes);
-    takingInput = false;
-    return result;
+    return LinkedNodes::whileTakingInput(takingInput, [&] { return CmContainer::restoreAttributes(attributes); });
 }
 
 CmIDLink* CmIDLinkedList::currentLink(const CmIterator* iterator) {
@@ -45,11 +41,7 @@ CmIDLink* CmIDLinkedList::currentLink(const CmIterator* iterator) {
 }
 
 CmIDLink* CmIDLinkedList::linkAt(int32 index) const {
-    if (index < 0 || index >= sizeWord) return nullptr;
-    CmIDLink* link = firstLink;
-    for (int32 i = 0; link && i < index; ++i)
-        link = link->next;
-    return link;
+    return LinkedNodes::nodeAt(firstLink, sizeWord, index);
 }
 
 bool CmIDLinkedList::linkBetween(CmIDLink* before, CmIDLink* after, CmIDLink* link) {
@@ -115,13 +107,7 @@ void CmIDLinkedList::removeAll() {
     // Detached first, so that code run by a release finds an empty list instead of released links.
     CmIDLink* link = firstLink;
     detachAll();
-    // In mode 0 the links may be gone already: nothing to release, so none is touched.
-    if (ownership == kOwnNone) return;
-    while (link) {
-        CmIDLink* following = link->next;
-        releaseElement(link);
-        link = following;
-    }
+    LinkedNodes::releaseLinks(*this, link);
 }
 
 CmObject* CmIDLinkedList::at(int32 index) const {
@@ -129,10 +115,7 @@ CmObject* CmIDLinkedList::at(int32 index) const {
 }
 
 CmObject* CmIDLinkedList::findEqual(const CmObject* key) const {
-    if (!key) return nullptr;
-    for (CmIDLink* link = firstLink; link; link = link->next)
-        if (link->equals(key)) return link;
-    return nullptr;
+    return LinkedNodes::nodeEqualTo(firstLink, key);
 }
 
 bool CmIDLinkedList::contains(const CmObject* key) const {
@@ -140,11 +123,7 @@ bool CmIDLinkedList::contains(const CmObject* key) const {
 }
 
 int32 CmIDLinkedList::countEqual(const CmObject* key) const {
-    if (!key) return 0;
-    int32 result = 0;
-    for (CmIDLink* link = firstLink; link; link = link->next)
-        if (link->equals(key)) ++result;
-    return result;
+    return LinkedNodes::countEqual(firstLink, key);
 }
 
 CmIterator* CmIDLinkedList::newIterator() const {
@@ -291,20 +270,11 @@ bool CmIDLinkedList::prependList(CmIDLinkedList& other) {
 }
 
 int32 CmIDLinkedList::indexOf(const CmObject* object) {
-    if (!object) return -1;
-    int32 index = 0;
-    for (CmIDLink* link = firstLink; link; link = link->next, ++index)
-        if (link->equals(object)) return index;
-    return -1;
+    return LinkedNodes::indexOfEqual(firstLink, object);
 }
 
 int32 CmIDLinkedList::indexOfCurrent(const CmIterator* iterator) const {
-    const CmIDLink* current = currentLink(iterator);
-    if (!current) return -1;
-    int32 index = 0;
-    for (CmIDLink* link = firstLink; link; link = link->next, ++index)
-        if (link == current) return index;
-    return -1;
+    return LinkedNodes::indexOfIdentical(firstLink, currentLink(iterator));
 }
 
 // --- CmIDLinkedListIterator ---
@@ -315,15 +285,11 @@ CmIDLinkedListIterator::CmIDLinkedListIterator(const CmIDLinkedList* list) noexc
 CmIDLinkedListIterator::~CmIDLinkedListIterator() = default;
 
 CmObject* CmIDLinkedListIterator::next() {
-    CmIDLink* link = position;
-    if (link) position = link->next;
-    return link;
+    return LinkedNodes::takeAndMove(position, [](const CmIDLink* link) { return link->getNext(); });
 }
 
 CmObject* CmIDLinkedListIterator::previous() {
-    CmIDLink* link = position;
-    if (link) position = link->previous;
-    return link;
+    return LinkedNodes::takeAndMove(position, [](const CmIDLink* link) { return link->getPrevious(); });
 }
 
 void CmIDLinkedListIterator::first() {

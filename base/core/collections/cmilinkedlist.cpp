@@ -1,5 +1,7 @@
 #include "base/core/collections/cmilinkedlist.h"
 
+#include "base/core/collections/cmlinkednodes.h"
+
 #include <new>
 
 namespace Korvane {
@@ -26,17 +28,11 @@ CmILinkedList::~CmILinkedList() {
 }
 
 bool CmILinkedList::read(FObjectArchive& archive) {
-    takingInput = true;
-    const bool result = CmContainer::read(archive);
-    takingInput = false;
-    return result;
+    return LinkedNodes::whileTakingInput(takingInput, [&] { return CmContainer::read(archive); });
 }
 
 bool CmILinkedList::restoreAttributes(FAttributes& attributes) {
-    takingInput = true;
-    const bool result = CmContainer::restoreAttributes(attributes);
-    takingInput = false;
-    return result;
+    return LinkedNodes::whileTakingInput(takingInput, [&] { return CmContainer::restoreAttributes(attributes); });
 }
 
 CmILink* CmILinkedList::currentLink(const CmIterator* iterator) {
@@ -44,11 +40,7 @@ CmILink* CmILinkedList::currentLink(const CmIterator* iterator) {
 }
 
 CmILink* CmILinkedList::linkAt(int32 index) const {
-    if (index < 0 || index >= sizeWord) return nullptr;
-    CmILink* link = firstLink;
-    for (int32 i = 0; link && i < index; ++i)
-        link = link->next;
-    return link;
+    return LinkedNodes::nodeAt(firstLink, sizeWord, index);
 }
 
 CmILink* CmILinkedList::predecessorOf(const CmILink* link, bool& found) const {
@@ -120,13 +112,7 @@ void CmILinkedList::removeAll() {
     firstLink = nullptr;
     lastLink = nullptr;
     sizeWord = 0;
-    // In mode 0 the links may be gone already: nothing to release, so none is touched.
-    if (ownership == kOwnNone) return;
-    while (link) {
-        CmILink* following = link->next;
-        releaseElement(link);
-        link = following;
-    }
+    LinkedNodes::releaseLinks(*this, link);
 }
 
 CmObject* CmILinkedList::at(int32 index) const {
@@ -134,10 +120,7 @@ CmObject* CmILinkedList::at(int32 index) const {
 }
 
 CmObject* CmILinkedList::findEqual(const CmObject* key) const {
-    if (!key) return nullptr;
-    for (CmILink* link = firstLink; link; link = link->next)
-        if (link->equals(key)) return link;
-    return nullptr;
+    return LinkedNodes::nodeEqualTo(firstLink, key);
 }
 
 bool CmILinkedList::contains(const CmObject* key) const {
@@ -145,11 +128,7 @@ bool CmILinkedList::contains(const CmObject* key) const {
 }
 
 int32 CmILinkedList::countEqual(const CmObject* key) const {
-    if (!key) return 0;
-    int32 result = 0;
-    for (CmILink* link = firstLink; link; link = link->next)
-        if (link->equals(key)) ++result;
-    return result;
+    return LinkedNodes::countEqual(firstLink, key);
 }
 
 CmIterator* CmILinkedList::newIterator() const {
@@ -243,20 +222,11 @@ CmILink* CmILinkedList::removeLast() {
 }
 
 int32 CmILinkedList::indexOf(const CmObject* object) {
-    if (!object) return -1;
-    int32 index = 0;
-    for (CmILink* link = firstLink; link; link = link->next, ++index)
-        if (link->equals(object)) return index;
-    return -1;
+    return LinkedNodes::indexOfEqual(firstLink, object);
 }
 
 int32 CmILinkedList::indexOfCurrent(const CmIterator* iterator) const {
-    const CmILink* current = currentLink(iterator);
-    if (!current) return -1;
-    int32 index = 0;
-    for (CmILink* link = firstLink; link; link = link->next, ++index)
-        if (link == current) return index;
-    return -1;
+    return LinkedNodes::indexOfIdentical(firstLink, currentLink(iterator));
 }
 
 // --- CmILinkedListIterator ---
@@ -267,17 +237,14 @@ CmILinkedListIterator::CmILinkedListIterator(const CmILinkedList* list) noexcept
 CmILinkedListIterator::~CmILinkedListIterator() = default;
 
 CmObject* CmILinkedListIterator::next() {
-    CmILink* link = position;
-    if (link) position = link->next;
-    return link;
+    return LinkedNodes::takeAndMove(position, [](const CmILink* link) { return link->getNext(); });
 }
 
 CmObject* CmILinkedListIterator::previous() {
-    CmILink* link = position;
-    if (!link) return nullptr;
-    bool found = false;
-    position = list() ? list()->predecessorOf(link, found) : nullptr;
-    return link;
+    return LinkedNodes::takeAndMove(position, [this](const CmILink* link) {
+        bool found = false;
+        return list() ? list()->predecessorOf(link, found) : nullptr;
+    });
 }
 
 void CmILinkedListIterator::first() {

@@ -1,36 +1,56 @@
-// The node walks the singly and doubly linked lists of CmObject pointers share.
+// The node walks the linked lists share: the lists of CmObject pointers and the intrusive lists.
 #pragma once
 
 #include "base/core/collections/cmcontainer.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace Korvane::LinkedNodes {
 
-// Each operation takes the first node of a null-terminated chain of nodes that have `next` and
-// `object` members (the lists' Node types).
+// Each operation takes the first node of a null-terminated chain. A node is either a list's Node, with
+// `next` and `object` members, or an intrusive link: an object that is its own element and gives the
+// following link through getNext.
+
+template <class Node> constexpr bool isLink = std::is_base_of_v<CmObject, Node>;
+
+// The element the node stands for.
+template <class Node> auto* elementOf(Node* node) {
+    if constexpr (isLink<Node>)
+        return node;
+    else
+        return node->object;
+}
+
+// The node behind it, null for the last.
+template <class Node> Node* nextOf(Node* node) {
+    if constexpr (isLink<Node>)
+        return node->getNext();
+    else
+        return node->next;
+}
 
 // The node at the index (0..count-1) counted from the first; null outside that range.
 template <class Node> Node* nodeAt(Node* first, int32 count, int32 index) {
     if (index < 0 || index >= count) return nullptr;
     Node* node = first;
     for (int32 i = 0; node && i < index; ++i)
-        node = node->next;
+        node = nextOf(node);
     return node;
 }
 
 // The first node whose element satisfies the test, or null.
 template <class Node, class Test> Node* firstWhere(Node* first, Test test) {
-    for (Node* node = first; node; node = node->next)
-        if (test(node->object)) return node;
+    for (Node* node = first; node; node = nextOf(node))
+        if (test(elementOf(node))) return node;
     return nullptr;
 }
 
 // Index of the first node whose element satisfies the test, -1 when none.
 template <class Node, class Test> int32 indexWhere(const Node* first, Test test) {
     int32 index = 0;
-    for (const Node* node = first; node; node = node->next, ++index)
-        if (test(node->object)) return index;
+    for (const Node* node = first; node; node = nextOf(node), ++index)
+        if (test(elementOf(node))) return index;
     return -1;
 }
 
@@ -62,8 +82,8 @@ template <class Node> int32 indexOfIdentical(const Node* first, const CmObject* 
 template <class Node> int32 countEqual(const Node* first, const CmObject* key) {
     if (!key) return 0;
     int32 result = 0;
-    for (const Node* node = first; node; node = node->next)
-        if (node->object->equals(key)) ++result;
+    for (const Node* node = first; node; node = nextOf(node))
+        if (elementOf(node)->equals(key)) ++result;
     return result;
 }
 
@@ -75,6 +95,26 @@ template <class Node> void discardChain(const CmContainer& list, Node* node) {
         delete node;
         node = following;
     }
+}
+
+// Releases, by the list's mode, a chain of links already detached from it. In mode 0 the links may be
+// gone already: nothing is to be released, so none is touched.
+template <class Link> void releaseLinks(const CmContainer& list, Link* link) {
+    if (list.getOwnership() == CmContainer::kOwnNone) return;
+    while (link) {
+        Link* following = link->getNext();
+        list.releaseElement(link);
+        link = following;
+    }
+}
+
+// Runs a read of a list's elements (read, restoreAttributes) with the list's flag for elements that
+// come from outside set.
+template <class Read> bool whileTakingInput(bool& takingInput, Read read) {
+    takingInput = true;
+    const bool result = read();
+    takingInput = false;
+    return result;
 }
 
 // Discards the node's element by the list's mode and stores the object in its place; false for a null
@@ -94,7 +134,7 @@ template <class Node> bool replaceElement(const CmContainer& list, Node* node, C
 // it; null when the position is null.
 template <class Node, class Move> CmObject* takeAndMove(Node*& position, Move move) {
     if (!position) return nullptr;
-    CmObject* object = position->object;
+    CmObject* object = elementOf(position);
     position = move(position);
     return object;
 }

@@ -3,6 +3,7 @@
 
 #include "base/core/object/cmobject.h"
 #include "base/core/values/idate.h"
+#include "base/core/values/interfacepart.h"
 
 namespace Korvane {
 
@@ -134,12 +135,9 @@ public:
 
 private:
     // The IDate / IDateModifier face, forwarding to the date.
-    class DatePart : public IDateModifier {
+    class DatePart : public InterfacePart<IDateModifier, CmDate> {
     public:
-        explicit DatePart(CmDate& owner) : owner(owner) {}
-        tresult queryInterface(const TUID queryIid, void** obj) override { return owner.queryInterface(queryIid, obj); }
-        uint32 addRef() override { return owner.addRef(); }
-        uint32 release() override { return owner.release(); }
+        using InterfacePart::InterfacePart;
         tresult getDay(int32* day) override;
         tresult getMonth(int32* month) override;
         tresult getYear(int32* year) override;
@@ -148,9 +146,6 @@ private:
         tresult setDay(int32 day) override;
         tresult setMonth(int32 month) override;
         tresult setYear(int32 year) override;
-
-    private:
-        CmDate& owner;
     };
 
     uint32 dayNumber;

@@ -3,6 +3,7 @@
 
 #include "base/core/object/cmobject.h"
 #include "base/core/values/cmdate.h"
+#include "base/core/values/interfacepart.h"
 #include "base/core/values/itime.h"
 
 namespace Korvane {
@@ -108,20 +109,14 @@ public:
 
 private:
     // The ITime face, forwarding to the time.
-    class TimePart : public ITime {
+    class TimePart : public InterfacePart<ITime, CmTime> {
     public:
-        explicit TimePart(CmTime& owner) : owner(owner) {}
-        tresult queryInterface(const TUID queryIid, void** obj) override { return owner.queryInterface(queryIid, obj); }
-        uint32 addRef() override { return owner.addRef(); }
-        uint32 release() override { return owner.release(); }
+        using InterfacePart::InterfacePart;
         tresult getHour(int32* hour) override;
         tresult getMinute(int32* minute) override;
         tresult getSecond(int32* second) override;
         tresult setNow() override;
         tresult getDate(FUnknown* date) override;
-
-    private:
-        CmTime& owner;
     };
 
     // The local standard clock time of the value, moved on by an hour inside the daylight-saving window.

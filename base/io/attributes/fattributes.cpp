@@ -1,8 +1,11 @@
 #include "base/io/attributes/fattributes.h"
 
+#include "base/core/archive/fobjectarchive.h"
 #include "base/core/collections/cmbuffer.h"
 #include "base/core/values/cmdelegatingunknown.h"
 #include "base/core/values/cmstring.h"
+#include "base/io/attributes/fxmlobject.h"
+#include "base/io/attributes/streamattributesarchive.h"
 #include "base/io/streams/fmemorystream.h"
 
 #include <cstring>
@@ -91,6 +94,18 @@ bool FAttributes::restoreAttributes(FAttributes& source) {
     return true;
 }
 
+// One binary attribute body on the archive's stream; the archive is the owner when reading, so that
+// objects stored in its own form can be read back.
+bool FAttributes::write(FObjectArchive& archive) {
+    StreamAttributesArchive body(archive.getStream(), StreamAttributesArchive::kModeWrite);
+    return body.write(*this);
+}
+
+bool FAttributes::read(FObjectArchive& archive) {
+    StreamAttributesArchive body(archive.getStream(), StreamAttributesArchive::kModeRead, &archive);
+    return body.read(*this);
+}
+
 //------------------------------------------------------------------------------------------------
 // IAttributes
 //------------------------------------------------------------------------------------------------
@@ -177,8 +192,11 @@ tresult FAttributes::getValue(const char8* name, AttrVariant& value) {
             value.setString8(entry->getString8());
         return kResultOk;
     case FAttributeValue::kObject: {
-        CmObject* object = entry->getObject();
-        value.setObject(object ? static_cast<FObject*>(object) : nullptr);
+        // A wrapper stands for its object (made now when it was not yet); an entry without an object
+        // gives nothing.
+        CmObject* object = FXmlObject::resolve(entry->getObject());
+        if (!object) return kResultFalse;
+        value.setObject(static_cast<FObject*>(object));
         return kResultOk;
     }
     default:
@@ -345,6 +363,136 @@ int32 FAttributes::countAttributes() {
 const char8* FAttributes::getAttributeName(int32 index) {
     FStringIDAttribute* entry = list.at(index);
     return entry ? entry->getName().text8() : nullptr;
+}
+
+//------------------------------------------------------------------------------------------------
+// Search by path
+//------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The FAttributes being searched, innermost first: a tree that refers back to one of them (an object
+// whose stored state holds a reference to itself) is not entered again.
+struct SearchChain {
+    const FAttributes* tree;
+    const SearchChain* outer;
+
+    bool contains(const FAttributes* candidate) const {
+        for (const SearchChain* link = this; link; link = link->outer)
+            if (link->tree == candidate) return true;
+        return false;
+    }
+};
+
+// What a path search looks for: a nested FAttributes (value null) or a value.
+struct PathSearch {
+    AttrVariant* value = nullptr;
+    FAttributes* found = nullptr;
+};
+
+bool nameEquals(FStringIDAttribute& entry, const char8* text, size_t length) {
+    const char8* name = entry.getName().text8();
+    return name && std::strlen(name) == length && std::memcmp(name, text, length) == 0;
+}
+
+// Delivers a single value into the tagged value (texts not copied, in their stored width).
+void deliverValue(FStringIDAttribute& entry, AttrVariant& value) {
+    switch (entry.getKind()) {
+    case FAttributeValue::kInteger:
+        value.setInt(entry.getInt());
+        break;
+    case FAttributeValue::kFloat:
+        value.setFloat(entry.getFloat());
+        break;
+    case FAttributeValue::kString:
+        if (entry.isWideString())
+            value.setString16(entry.getString16());
+        else
+            value.setString8(entry.getString8());
+        break;
+    default:
+        break;
+    }
+}
+
+bool searchPath(FAttributes& tree, const char8* path, PathSearch& search, const SearchChain* outer);
+
+bool searchNested(FAttributes* nested, const char8* rest, PathSearch& search, const SearchChain& chain) {
+    return nested && !chain.contains(nested) && searchPath(*nested, rest, search, &chain);
+}
+
+bool searchPath(FAttributes& tree, const char8* path, PathSearch& search, const SearchChain* outer) {
+    const SearchChain chain{&tree, outer};
+    const char8* bar = std::strchr(path, '|');
+    const size_t headLength = bar ? static_cast<size_t>(bar - path) : std::strlen(path);
+    const char8* tail = bar ? bar + 1 : path;
+    const char8* rest = path;
+
+    FAttributes::EntryList& entries = tree.getAttributeList();
+    for (int32 i = 0; i < entries.count(); ++i) {
+        FStringIDAttribute* entry = entries.at(i);
+        if (!entry) continue;
+        uint16 kind = entry->getKind();
+        if (kind != FAttributeValue::kObject && kind != FAttributeValue::kInterface) {
+            if (search.value && nameEquals(*entry, rest, std::strlen(rest))) {
+                deliverValue(*entry, *search.value);
+                return true;
+            }
+            continue;
+        }
+        CmObject* object = entry->resolveObject();
+        if (!object) continue;
+        FAttributes* nested = FAttributes::castFrom(object);
+        if (!nested) {
+            if (FXmlObject* wrapper = FXmlObject::castFrom(object)) nested = wrapper->getStoredAttributes();
+        }
+        if (!search.value && nested && nameEquals(*entry, rest, std::strlen(rest))) {
+            search.found = nested;
+            return true;
+        }
+        if (nameEquals(*entry, path, headLength)) rest = tail;
+
+        if (nested) {
+            if (searchNested(nested, rest, search, chain)) return true;
+        } else if (object->isTypeOf(FSubList::staticClassName(), true)) {
+            auto* subList = static_cast<FSubList*>(object);
+            bool hit = false;
+            for (int32 k = 0, n = subList->count(); k < n && !hit; ++k)
+                hit = searchNested(FAttributes::castFrom(subList->at(k)), rest, search, chain);
+            subList->setReadPosition(0);
+            if (hit) return true;
+        } else if (object->isTypeOf(FObjectList::staticClassName(), true)) {
+            // Wrappers that carry attributes, from the first element up to the first element that is
+            // none; a hit leaves the read position just after its element.
+            auto* objects = static_cast<FObjectList*>(object);
+            objects->setReadPosition(0);
+            for (int32 index = objects->nextReadIndex(); index >= 0; index = objects->nextReadIndex()) {
+                FXmlObject* wrapper = FXmlObject::castFrom(objects->at(index));
+                FAttributes* carried = wrapper ? wrapper->getStoredAttributes() : nullptr;
+                if (!carried) {
+                    objects->setReadPosition(0);
+                    break;
+                }
+                if (searchNested(carried, rest, search, chain)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+FAttributes* FAttributes::findAttributesByPath(const char8* path) {
+    if (!path) return nullptr;
+    PathSearch search;
+    return searchPath(*this, path, search, nullptr) ? search.found : nullptr;
+}
+
+bool FAttributes::findValueByPath(const char8* path, AttrVariant& value) {
+    if (!path) return false;
+    PathSearch search;
+    search.value = &value;
+    return searchPath(*this, path, search, nullptr);
 }
 
 } // namespace Korvane

@@ -39,6 +39,11 @@ public:
     tresult queryInterface(const TUID queryIid, void** obj) override;
     KR_DELEGATE_REFCOUNT(CmObject)
 
+    // The binary form: one attribute body on the archive's stream, written or read (appending to the
+    // entries held) with the stream attribute archive.
+    bool read(FObjectArchive& archive) override;
+    bool write(FObjectArchive& archive) override;
+
     // The target shares this list (made empty first when there is none); true.
     bool storeAttributes(FAttributes& target) override;
     // This FAttributes shares the source's list; true.
@@ -108,9 +113,37 @@ public:
     FAttributes* getAttributes(const char8* name);
     // The object itself when it is an FAttributes, else null; no new reference.
     static FAttributes* castFrom(CmObject* object);
-    // The object under the name (an interface entry's CmObject), of the class when one is given; with a
-    // new reference for the caller, or null.
+    // The object under the name (an interface entry's CmObject; an object wrapper replaced by its object,
+    // made on first use), of the class when one is given; with a new reference for the caller, or null.
     CmObject* getObjectOfType(const char8* name, const char8* className = nullptr);
+
+    // The object stores its state into a new FAttributes, which is stored under the name (taken over);
+    // false (nothing stored) when the object refuses.
+    bool storeObject(const char8* name, CmObject* object);
+    // The object reads its state from the FAttributes under the name and answers its result; false when
+    // there is none.
+    bool restoreObject(const char8* name, CmObject* object);
+    // The attributes an object wrapper under the name carries for the object not yet made; else null.
+    FAttributes* getInstanceAttributes(const char8* name);
+    // Walks the object list under the name from its first element for a wrapper of that persistent class
+    // (any wrapper for null) and answers the attributes it carries; the read position is left just after
+    // it. None: the position goes back to 0 and null is answered.
+    FAttributes* findInstanceAttributes(const char8* name, const char8* className = nullptr);
+
+    // Search by a path of names separated by "|", through nested FAttributes, sub-lists and the
+    // attributes object wrappers carry: a name equal to the first component switches the search to the
+    // rest of the path for that entry and every later one. The first FAttributes found, or null; no
+    // reference added.
+    FAttributes* findAttributesByPath(const char8* path);
+    // The same for a value (an entry holding no object): true when found; an integer, a double or a text
+    // (not copied, in its stored width) is delivered into value.
+    bool findValueByPath(const char8* path, AttrVariant& value);
+
+    // Makes the tree independent of live objects and of borrowed memory: objects become object wrappers
+    // carrying their stored state (an object met twice becomes one instance and references to it),
+    // borrowed bytes and texts become copies. False when an object cannot store its state; entries
+    // replaced before stay replaced.
+    bool flattenObjects();
 
     // Binary data (built with this library: it also recognises memory streams). copy: a CmBuffer holding
     // a copy of the bytes; else an FAttrBuffer that borrows them (they must outlive the entry). Either is
@@ -142,16 +175,23 @@ public:
     bool queueObject(const char8* name, CmObject* object, bool owning);
     // Appends a nested FAttributes, taken over.
     bool queueAttributes(const char8* name, FAttributes* attributes);
+    // The object stores its state into a new FAttributes (flattened when asked), appended to the sub-list;
+    // false (nothing appended) when the object refuses.
+    bool queueStoredObject(const char8* name, CmObject* object, bool flatten = false);
     bool unqueueInt64(const char8* name, int64& value);
     bool unqueueInt32(const char8* name, int32& value);
     bool unqueueInt16(const char8* name, int16& value);
     bool unqueueDouble(const char8* name, double& value);
     bool unqueueString(const char8* name, String& string);
-    // The next object, of the class when one is given (else null, the position having moved all the
-    // same); with a new reference for the caller.
+    // The next object (an object wrapper replaced by its object, made on first use), of the class when
+    // one is given (else null, the position having moved all the same); with a new reference for the
+    // caller.
     CmObject* unqueueObject(const char8* name, const char8* className = nullptr);
     // The next nested FAttributes with a new reference.
     FAttributes* unqueueAttributes(const char8* name);
+    // The object reads its state from the next nested FAttributes and answers its result; false at the
+    // end of the sub-list.
+    bool unqueueRestore(const char8* name, CmObject* object);
 
 private:
     // The typed list of that class under the name, or null.

@@ -3,6 +3,7 @@
 #include "base/io/attributes/fattributes.h"
 
 #include "base/core/values/cmstring.h"
+#include "base/io/attributes/fxmlobject.h"
 
 #include <cmath>
 #include <limits>
@@ -204,10 +205,43 @@ FAttributes* FAttributes::getAttributes(const char8* name) {
 
 CmObject* FAttributes::getObjectOfType(const char8* name, const char8* className) {
     Entry* entry = list.find(name);
-    CmObject* object = entry ? entry->resolveObject() : nullptr;
+    CmObject* object = entry ? FXmlObject::resolve(entry->resolveObject()) : nullptr;
     if (!object || (className && !object->isTypeOf(className, true))) return nullptr;
     object->addRef();
     return object;
+}
+
+bool FAttributes::storeObject(const char8* name, CmObject* object) {
+    if (!object) return false;
+    auto* state = new (std::nothrow) FAttributes;
+    if (!state) return false;
+    if (!object->storeAttributes(*state) || !setObject(name, state, true)) {
+        state->release();
+        return false;
+    }
+    return true;
+}
+
+bool FAttributes::restoreObject(const char8* name, CmObject* object) {
+    FAttributes* state = object ? getAttributes(name) : nullptr;
+    return state && object->restoreAttributes(*state);
+}
+
+FAttributes* FAttributes::getInstanceAttributes(const char8* name) {
+    Entry* entry = list.find(name);
+    FXmlObject* wrapper = entry ? FXmlObject::castFrom(entry->resolveObject()) : nullptr;
+    return wrapper ? wrapper->getStoredAttributes() : nullptr;
+}
+
+FAttributes* FAttributes::findInstanceAttributes(const char8* name, const char8* className) {
+    auto* objects = static_cast<FObjectList*>(findList(name, FObjectList::staticClassName()));
+    if (!objects) return nullptr;
+    objects->setReadPosition(0);
+    for (int32 index = objects->nextReadIndex(); index >= 0; index = objects->nextReadIndex()) {
+        FXmlObject* wrapper = FXmlObject::castFrom(objects->at(index));
+        if (wrapper && (!className || wrapper->isClass(className))) return wrapper->getStoredAttributes();
+    }
+    return nullptr; // the walk ran off the end: the position is back at 0
 }
 
 bool FAttributes::remove(const char8* name) {
@@ -272,6 +306,7 @@ bool FAttributes::queueString8(const char8* name, const char8* text) {
 }
 
 bool FAttributes::queueObject(const char8* name, CmObject* object, bool owning) {
+    if (!object) return false; // before a list replaces what the name holds
     FObjectList* target = obtainList<FObjectList>(name, owning);
     return target && target->isOwning() == owning && target->add(object);
 }
@@ -280,6 +315,22 @@ bool FAttributes::queueAttributes(const char8* name, FAttributes* attributes) {
     if (!attributes) return false;
     FSubList* target = obtainList<FSubList>(name);
     return target && target->add(attributes);
+}
+
+bool FAttributes::queueStoredObject(const char8* name, CmObject* object, bool flatten) {
+    if (!object) return false;
+    auto* state = new (std::nothrow) FAttributes;
+    if (!state) return false;
+    if (!object->storeAttributes(*state)) {
+        state->release();
+        return false;
+    }
+    if (flatten) state->flattenObjects();
+    if (!queueAttributes(name, state)) {
+        state->release();
+        return false;
+    }
+    return true;
 }
 
 bool FAttributes::unqueueInt64(const char8* name, int64& value) {
@@ -324,7 +375,7 @@ CmObject* FAttributes::unqueueObject(const char8* name, const char8* className) 
     auto* source = static_cast<FObjectList*>(findList(name, FObjectList::staticClassName()));
     int32 index = source ? source->nextReadIndex() : -1;
     if (index < 0) return nullptr;
-    CmObject* object = source->at(index);
+    CmObject* object = FXmlObject::resolve(source->at(index));
     if (!object || (className && !object->isTypeOf(className, true))) return nullptr;
     object->addRef();
     return object;
@@ -337,6 +388,14 @@ FAttributes* FAttributes::unqueueAttributes(const char8* name) {
     FAttributes* attributes = castFrom(source->at(index));
     if (attributes) attributes->addRef();
     return attributes;
+}
+
+bool FAttributes::unqueueRestore(const char8* name, CmObject* object) {
+    FAttributes* state = unqueueAttributes(name);
+    if (!state) return false;
+    bool restored = object && object->restoreAttributes(*state);
+    state->release();
+    return restored;
 }
 
 } // namespace Korvane

@@ -11,7 +11,8 @@ KR_IMPLEMENT_ABSTRACT_CMOBJECT(FStream, CmObject)
 
 FStream::FStream() noexcept : FStreamer(kLittleEndian) {}
 
-FStream::FStream(const FStream& other) noexcept : CmObject(other), FStreamer(other.byteOrder) {}
+FStream::FStream(const FStream& other) noexcept
+    : CmObject(other), FStreamer(other.byteOrder), fileType(other.fileType) {}
 
 FStream::~FStream() = default;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/core/object/cmobject.h"
+#include "base/io/files/ffiletype.h"
 #include "base/io/streams/ibstream.h"
 #include "base/platform/streamer/fstreamer.h"
 
@@ -25,9 +26,10 @@ public:
     // Size of the stack buffers of stream-to-stream copies and comparisons.
     static constexpr int32 kCopyChunkSize = 1024;
 
-    // Byte order 0 (little-endian).
+    // Byte order 0 (little-endian), empty file type.
     FStream() noexcept;
-    // Takes the other stream's byte order; the copy is a stream of its own with one reference.
+    // Takes the other stream's byte order and file type; the copy is a stream of its own with one
+    // reference.
     FStream(const FStream& other) noexcept;
     FStream& operator=(const FStream&) = delete;
     ~FStream() override;
@@ -68,6 +70,12 @@ public:
     // chunk the target does not take whole (or for a null target).
     virtual bool copyTo(FStream* target);
 
+    // The type of the content, read and changed in place by callers; empty unless set.
+    FFileType& getFileType() { return fileType; }
+    const FFileType& getFileType() const { return fileType; }
+    // Copies the type into the stream's own.
+    void setFileType(const FFileType& type) { fileType.assign(type); }
+
     // Copies count bytes from this stream into the target in 1024-byte chunks; true (false for null).
     bool copyCountTo(FStream* target, uint32 count);
     // Rewinds the source and copies all of it into this stream; false when a chunk was not taken whole.
@@ -82,6 +90,9 @@ public:
     // leading and trailing spaces and tabs; other modes give an empty text. False only when not even
     // one byte could be read (the buffer is then untouched).
     bool readLine(Buffer& buffer, uint8 trimMode);
+
+private:
+    FFileType fileType;
 };
 
 } // namespace Korvane

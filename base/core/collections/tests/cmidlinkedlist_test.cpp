@@ -1,13 +1,7 @@
 #include "base/core/collections/cmidlinkedlist.h"
 #include "base/core/collections/tests/cmilinktesthelpers.h"
-#include "base/core/object/classfactory.h"
-#include "base/io/attributes/fattributes.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <functional>
-#include <iterator>
 
 namespace Korvane::CollectionsTests {
 
@@ -19,65 +13,24 @@ using Link = IntrusiveTestDLink;
 using Pool = LinkPool<Link>;
 using Values = std::vector<int32>;
 
-// Equal to everything: shows which side's equals a search asks.
-class AnyLink : public CmIDLink {
-public:
-    bool equals(const CmObject*) const override { return true; }
-};
-
-void appendAll(CmIDLinkedList& list, const std::vector<Link*>& links) {
-    for (Link* link : links)
-        ASSERT_TRUE(list.append(link));
-}
-
 void expectUnlinked(const CmIDLink* link) {
     EXPECT_EQ(link->getNext(), nullptr);
     EXPECT_EQ(link->getPrevious(), nullptr);
 }
 
-class CollectionsIntrusiveIDLinkedList : public ::testing::Test {
-protected:
-    void SetUp() override { liveAtStart = Link::live; }
-    void TearDown() override { EXPECT_EQ(Link::live, liveAtStart) << "links leaked or freed twice"; }
-    int32 liveAtStart = 0;
-};
+class CollectionsIntrusiveIDLinkedList : public LiveLinksTest<Link> {};
 
 TEST_F(CollectionsIntrusiveIDLinkedList, ClassRecordsMakeUnlinkedLinksAndEmptyLists) {
-    struct Case {
-        const char8* name;
-        const MetaClass* parent;
-        std::vector<const char8*> bases;
-        bool isContainer;
-    };
-    for (const Case& c : {Case{"CmIDLink", &CmObject::metaClassRecord, {"CmIDLink", "CmObject", "FObject"}, false},
-                          Case{"CmIDLinkedList",
-                               &CmContainer::metaClassRecord,
-                               {"CmIDLinkedList", "CmContainer", "CmObject", "FObject"},
-                               true}}) {
-        SCOPED_TRACE(c.name);
-        FObject* object = ClassFactory::instance()->createInstanceByName(c.name);
-        ASSERT_NE(object, nullptr);
-        auto* made = static_cast<CmObject*>(object);
-        EXPECT_STREQ(made->className(), c.name);
-        for (const char8* base : c.bases)
-            EXPECT_TRUE(made->isTypeOf(base, true)) << base;
-        EXPECT_FALSE(made->isTypeOf("CmObject", false));
+    expectClassRecords("CmIDLink", "CmIDLinkedList", [](CmObject* made, bool isContainer) {
         EXPECT_FALSE(made->isTypeOf("CmILink", true));
-        EXPECT_EQ(made->isTypeOf("CmContainer", true), c.isContainer);
-        ASSERT_NE(made->getMetaClass(), nullptr);
-        EXPECT_STREQ(made->getMetaClass()->getClassName(), c.name);
-        EXPECT_EQ(made->getMetaClass()->getParent(), c.parent);
-        if (c.isContainer) {
+        if (isContainer) {
             auto* list = static_cast<CmIDLinkedList*>(made);
-            EXPECT_TRUE(list->isEmpty());
-            EXPECT_EQ(list->getOwnership(), 0);
             EXPECT_EQ(list->getFirst(), nullptr);
             EXPECT_EQ(list->getLast(), nullptr);
         } else {
             expectUnlinked(static_cast<CmIDLink*>(made));
         }
-        made->release();
-    }
+    });
 }
 
 // A copy of a link (copy constructor, clone, assignment) never carries a position in a list, so the
@@ -388,49 +341,29 @@ TEST_F(CollectionsIntrusiveIDLinkedList, SplicesMoveWholeChains) {
 
 // Mode 2: each way of inserting adds one reference to the link, each discarding removal takes it back.
 TEST_F(CollectionsIntrusiveIDLinkedList, SharedModeCountsEveryInsertionAndRemoval) {
-    using Insert = std::function<bool(CmIDLinkedList&, CmIterator&, Link*)>;
-    const std::vector<std::pair<const char*, Insert>> insertions = {
-        {"append", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.append(x); }},
-        {"add", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.add(x); }},
-        {"prepend", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.prepend(x); }},
-        {"insertAt", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.insertAt(1, x); }},
-        {"insertSorted", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.insertSorted(x); }},
-        {"insertBefore", [](CmIDLinkedList& list, CmIterator& at, Link* x) { return list.insertBefore(&at, x); }},
-        {"insertAfter", [](CmIDLinkedList& list, CmIterator& at, Link* x) { return list.insertAfter(&at, x); }},
-        {"insertBeforeObject",
-         [](CmIDLinkedList& list, CmIterator& at, Link* x) {
-             return list.insertBeforeObject(static_cast<CmIDLink*>(at.current()), x);
-         }},
-        {"insertAfterObject", [](CmIDLinkedList& list, CmIterator& at,
-                                 Link* x) { return list.insertAfterObject(static_cast<CmIDLink*>(at.current()), x); }},
-        {"replaceAt", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.replaceAt(0, x); }},
-    };
-    for (const auto& [name, insert] : insertions) {
-        SCOPED_TRACE(name);
-        Pool pool;
-        CmIDLinkedList list;
-        list.setShared(true);
-        appendAll(list, pool.make({1, 2}));
-        std::unique_ptr<CmIterator> iterator(list.newIterator());
-        Link* x = pool.make(10);
-        ASSERT_TRUE(insert(list, *iterator, x));
-        EXPECT_EQ(refCountOf(x), 2u);
-        if (std::string(name) == "replaceAt") {
-            EXPECT_EQ(refCountOf(pool.links[0]), 1u); // the old one released
-        }
-        ASSERT_TRUE(list.removeIdentical(x));
-        EXPECT_EQ(refCountOf(x), 1u);
-    }
+    expectInsertionsCountInSharedMode<CmIDLinkedList>(
+        {
+            {"append", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.append(x); }},
+            {"add", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.add(x); }},
+            {"prepend", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.prepend(x); }},
+            {"insertAt", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.insertAt(1, x); }},
+            {"insertSorted", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.insertSorted(x); }},
+            {"insertBefore", [](CmIDLinkedList& list, CmIterator& at, Link* x) { return list.insertBefore(&at, x); }},
+            {"insertAfter", [](CmIDLinkedList& list, CmIterator& at, Link* x) { return list.insertAfter(&at, x); }},
+            {"insertBeforeObject",
+             [](CmIDLinkedList& list, CmIterator& at, Link* x) {
+                 return list.insertBeforeObject(static_cast<CmIDLink*>(at.current()), x);
+             }},
+            {"insertAfterObject",
+             [](CmIDLinkedList& list, CmIterator& at, Link* x) {
+                 return list.insertAfterObject(static_cast<CmIDLink*>(at.current()), x);
+             }},
+            {"replaceAt", [](CmIDLinkedList& list, CmIterator&, Link* x) { return list.replaceAt(0, x); }},
+        },
+        0); // on 1, which replaceAt replaces
     Pool pool;
     CmIDLinkedList list;
-    list.setShared(true);
-    appendAll(list, pool.make({1, 2, 3, 4}));
-    std::unique_ptr<CmIterator> iterator(list.newIterator());
-    ASSERT_TRUE(list.remove(iterator.get()));
-    ASSERT_TRUE(list.removeAt(0));
-    ASSERT_TRUE(list.remove(static_cast<CmObject*>(pool.links[2])));
-    for (int32 i = 0; i < 3; ++i)
-        EXPECT_EQ(refCountOf(pool.links[i]), 1u);
+    removeThreeInSharedMode(list, pool);
     list.removeAll();
     EXPECT_EQ(refCountOf(pool.links[3]), 1u);
     EXPECT_TRUE(list.isEmpty());
@@ -448,14 +381,9 @@ TEST_F(CollectionsIntrusiveIDLinkedList, AnOwningListReleasesItsLinksOnce) {
 }
 
 TEST_F(CollectionsIntrusiveIDLinkedList, LinksDroppedByRemoveAllCanBeInsertedAgain) {
-    Pool pool;
-    CmIDLinkedList list;
-    appendAll(list, pool.make({1, 2, 3}));
-    list.removeAll();
-    EXPECT_EQ(pool.links[1]->getPrevious(), pool.links[0]); // pointers left as they were
-    appendAll(list, {pool.links[2], pool.links[1], pool.links[0]});
-    EXPECT_EQ(chainOf(list), (Values{3, 2, 1}));
-    EXPECT_EQ(list.getLast(), pool.links[0]);
+    expectLinksDroppedByRemoveAllInsertedAgain<CmIDLinkedList>([](const std::vector<Link*>& l) {
+        EXPECT_EQ(l[1]->getPrevious(), l[0]); // pointers left as they were
+    });
 }
 
 TEST_F(CollectionsIntrusiveIDLinkedList, IteratorWalksBothWaysAndSeeksAnyLink) {
@@ -500,33 +428,13 @@ TEST_F(CollectionsIntrusiveIDLinkedList, IteratorWalksBothWaysAndSeeksAnyLink) {
 TEST_F(CollectionsIntrusiveIDLinkedList, SearchesAskTheLinksEquals) {
     Pool pool;
     CmIDLinkedList list;
-    appendAll(list, pool.make({1, 2, 1}));
+    expectSearchesAskTheLinksEquals<CmIDLinkedList, IntrusiveTestLink>(list, pool);
     const CmContainer& protocol = list;
-    Link one(1);
-    EXPECT_EQ(protocol.findEqual(&one), pool.links[0]);
-    EXPECT_TRUE(protocol.contains(&one));
-    EXPECT_EQ(protocol.countEqual(&one), 2);
     Link none(7);
-    EXPECT_EQ(protocol.findEqual(&none), nullptr);
     EXPECT_EQ(protocol.findEqual(nullptr), nullptr);
-    EXPECT_EQ(protocol.countEqual(nullptr), 0);
     EXPECT_EQ(protocol.at(1), pool.links[1]);
-    EXPECT_EQ(protocol.at(3), nullptr);
-    EXPECT_TRUE(protocol.containsIdentical(pool.links[2]));
-
-    AnyLink any;
-    EXPECT_EQ(list.indexOf(&one), 0);
     EXPECT_EQ(list.indexOf(&none), -1);
-    EXPECT_EQ(list.indexOf(&any), -1);
-    EXPECT_EQ(protocol.indexOf(&any), 0);
-
-    CmObject plain;
-    IntrusiveTestLink single(1);
-    EXPECT_FALSE(list.add(&plain));
-    EXPECT_FALSE(list.add(&single));
-    EXPECT_FALSE(list.remove(&plain));
     EXPECT_FALSE(list.insertBefore(nullptr, nullptr));
-    EXPECT_EQ(list.count(), 3);
 }
 
 TEST_F(CollectionsIntrusiveIDLinkedList, CopiesCloneFromAnOwningSourceAndShareOtherwise) {
@@ -564,25 +472,10 @@ TEST_F(CollectionsIntrusiveIDLinkedList, CopiesCloneFromAnOwningSourceAndShareOt
 
 // --- stored form: the container record ---
 
-std::vector<uint8> readFixture(const char* name) {
-    std::ifstream file(std::string(KR_TEST_DATA_DIR) + "/collections/tests/data/" + name, std::ios::binary);
-    return std::vector<uint8>((std::istreambuf_iterator<char>(file)), {});
-}
-
 TEST_F(CollectionsIntrusiveIDLinkedList, StoredFormMatchesTheFixture) {
-    const std::vector<uint8> fixture = readFixture("cmidlinkedlist_record.bin");
-    ASSERT_EQ(fixture.size(), 18u); // mode 1, count 3, values -5, 0 and 300
     CmIDLinkedList list;
-    {
-        LinkArchive<Link> in(fixture);
-        ASSERT_TRUE(list.read(in));
-    }
-    EXPECT_EQ(list.getOwnership(), 1);
-    EXPECT_EQ(chainOf(list), (Values{-5, 0, 300}));
-    LinkArchive<Link> out;
-    ASSERT_TRUE(list.write(out));
-    EXPECT_EQ(out.bytes(), fixture);
-    EXPECT_TRUE(out.lastShared);
+    // Mode 1, count 3, values -5, 0 and 300.
+    expectFixtureRoundTrip(list, "cmidlinkedlist_record.bin", 18u, 1, {-5, 0, 300});
 
     CmIDLinkedList empty;
     LinkArchive<Link> none;
@@ -600,34 +493,9 @@ TEST_F(CollectionsIntrusiveIDLinkedList, ARecordWithForeignOrRepeatedObjectsIsRe
         std::vector<int32> records;
         Values kept;
     };
-    for (const Case& c : {Case{{5, -3, 6}, {5}}, Case{{5, -2, 6}, {5}}, Case{{5, 6, -2}, {5, 6}}}) {
-        std::vector<uint8> bytes;
-        putInt16(bytes, 2);
-        putInt32(bytes, static_cast<int32>(c.records.size()));
-        for (int32 record : c.records)
-            putInt32(bytes, record);
-        CmIDLinkedList list;
-        {
-            LinkArchive<Link> in(bytes);
-            EXPECT_FALSE(list.read(in));
-        }
-        EXPECT_EQ(list.getOwnership(), 2);
-        EXPECT_EQ(chainOf(list), c.kept);
-    }
-    Link* link = new Link(4);
-    {
-        CmIDLinkedList list;
-        FAttributes attributes;
-        attributes.queueObject("obj", link, false);
-        attributes.queueObject("obj", link, false);
-        attributes.setInt("ownership", 2);
-        EXPECT_TRUE(list.restoreAttributes(attributes));
-        EXPECT_EQ(list.getOwnership(), 2);
-        EXPECT_EQ(chainOf(list), (Values{4}));
-        EXPECT_EQ(refCountOf(link), 2u);
-    }
-    EXPECT_EQ(refCountOf(link), 1u);
-    link->release();
+    for (const Case& c : {Case{{5, -3, 6}, {5}}, Case{{5, -2, 6}, {5}}, Case{{5, 6, -2}, {5, 6}}})
+        expectRecordRefused<CmIDLinkedList>(2, c.records, c.kept);
+    expectRepeatedAttributeLinkTakenOnce<CmIDLinkedList>(2);
 }
 
 } // namespace

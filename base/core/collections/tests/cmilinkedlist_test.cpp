@@ -1,13 +1,7 @@
 #include "base/core/collections/cmilinkedlist.h"
 #include "base/core/collections/tests/cmilinktesthelpers.h"
-#include "base/core/object/classfactory.h"
-#include "base/io/attributes/fattributes.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <functional>
-#include <iterator>
 
 namespace Korvane::CollectionsTests {
 
@@ -19,57 +13,14 @@ using Link = IntrusiveTestLink;
 using Pool = LinkPool<Link>;
 using Values = std::vector<int32>;
 
-// Equal to everything: shows which side's equals a search asks.
-class AnyLink : public CmILink {
-public:
-    bool equals(const CmObject*) const override { return true; }
-};
-
-void appendAll(CmILinkedList& list, const std::vector<Link*>& links) {
-    for (Link* link : links)
-        ASSERT_TRUE(list.append(link));
-}
-
-class CollectionsIntrusiveILinkedList : public ::testing::Test {
-protected:
-    void SetUp() override { liveAtStart = Link::live; }
-    void TearDown() override { EXPECT_EQ(Link::live, liveAtStart) << "links leaked or freed twice"; }
-    int32 liveAtStart = 0;
-};
+class CollectionsIntrusiveILinkedList : public LiveLinksTest<Link> {};
 
 TEST_F(CollectionsIntrusiveILinkedList, ClassRecordsMakeUnlinkedLinksAndEmptyLists) {
-    struct Case {
-        const char8* name;
-        const MetaClass* parent;
-        std::vector<const char8*> bases;
-        bool isContainer;
-    };
-    for (const Case& c : {Case{"CmILink", &CmObject::metaClassRecord, {"CmILink", "CmObject", "FObject"}, false},
-                          Case{"CmILinkedList",
-                               &CmContainer::metaClassRecord,
-                               {"CmILinkedList", "CmContainer", "CmObject", "FObject"},
-                               true}}) {
-        SCOPED_TRACE(c.name);
-        FObject* object = ClassFactory::instance()->createInstanceByName(c.name);
-        ASSERT_NE(object, nullptr);
-        auto* made = static_cast<CmObject*>(object);
-        EXPECT_STREQ(made->className(), c.name);
-        for (const char8* base : c.bases)
-            EXPECT_TRUE(made->isTypeOf(base, true)) << base;
-        EXPECT_FALSE(made->isTypeOf("CmObject", false));
-        EXPECT_EQ(made->isTypeOf("CmContainer", true), c.isContainer);
-        ASSERT_NE(made->getMetaClass(), nullptr);
-        EXPECT_STREQ(made->getMetaClass()->getClassName(), c.name);
-        EXPECT_EQ(made->getMetaClass()->getParent(), c.parent);
-        if (c.isContainer) {
-            auto* list = static_cast<CmILinkedList*>(made);
-            EXPECT_TRUE(list->isEmpty());
-            EXPECT_EQ(list->getOwnership(), 0);
-        } else {
+    expectClassRecords("CmILink", "CmILinkedList", [](CmObject* made, bool isContainer) {
+        if (!isContainer) {
             EXPECT_EQ(static_cast<CmILink*>(made)->getNext(), nullptr);
         }
-        made->release();
-    }
+    });
 }
 
 // A copy of a link (copy constructor, clone, assignment) never carries a position in a list.
@@ -235,48 +186,29 @@ TEST_F(CollectionsIntrusiveILinkedList, RemoveFirstAndLastHandTheLinkOver) {
 
 // Mode 2: each way of inserting adds one reference to the link, each discarding removal takes it back.
 TEST_F(CollectionsIntrusiveILinkedList, SharedModeCountsEveryInsertionAndRemoval) {
-    using Insert = std::function<bool(CmILinkedList&, CmIterator&, Link*)>;
-    const std::vector<std::pair<const char*, Insert>> insertions = {
-        {"append", [](CmILinkedList& list, CmIterator&, Link* x) { return list.append(x); }},
-        {"add", [](CmILinkedList& list, CmIterator&, Link* x) { return list.add(x); }},
-        {"prepend", [](CmILinkedList& list, CmIterator&, Link* x) { return list.prepend(x); }},
-        {"insertAt", [](CmILinkedList& list, CmIterator&, Link* x) { return list.insertAt(1, x); }},
-        {"insertBefore", [](CmILinkedList& list, CmIterator& at, Link* x) { return list.insertBefore(&at, x); }},
-        {"insertAfter", [](CmILinkedList& list, CmIterator& at, Link* x) { return list.insertAfter(&at, x); }},
-        {"insertBeforeObject", [](CmILinkedList& list, CmIterator& at,
-                                  Link* x) { return list.insertBeforeObject(static_cast<CmILink*>(at.current()), x); }},
-        {"insertAfterObject", [](CmILinkedList& list, CmIterator& at,
-                                 Link* x) { return list.insertAfterObject(static_cast<CmILink*>(at.current()), x); }},
-        {"replaceAt", [](CmILinkedList& list, CmIterator&, Link* x) { return list.replaceAt(1, x); }},
-    };
-    for (const auto& [name, insert] : insertions) {
-        SCOPED_TRACE(name);
-        Pool pool;
-        CmILinkedList list;
-        list.setShared(true);
-        appendAll(list, pool.make({1, 2}));
-        std::unique_ptr<CmIterator> iterator(list.newIterator());
-        iterator->next(); // on 2
-        Link* x = pool.make(10);
-        ASSERT_TRUE(insert(list, *iterator, x));
-        EXPECT_EQ(refCountOf(x), 2u);
-        if (std::string(name) == "replaceAt") {
-            EXPECT_EQ(refCountOf(pool.links[1]), 1u); // the old one released
-        }
-        ASSERT_TRUE(list.removeIdentical(x));
-        EXPECT_EQ(refCountOf(x), 1u);
-    }
+    expectInsertionsCountInSharedMode<CmILinkedList>(
+        {
+            {"append", [](CmILinkedList& list, CmIterator&, Link* x) { return list.append(x); }},
+            {"add", [](CmILinkedList& list, CmIterator&, Link* x) { return list.add(x); }},
+            {"prepend", [](CmILinkedList& list, CmIterator&, Link* x) { return list.prepend(x); }},
+            {"insertAt", [](CmILinkedList& list, CmIterator&, Link* x) { return list.insertAt(1, x); }},
+            {"insertBefore", [](CmILinkedList& list, CmIterator& at, Link* x) { return list.insertBefore(&at, x); }},
+            {"insertAfter", [](CmILinkedList& list, CmIterator& at, Link* x) { return list.insertAfter(&at, x); }},
+            {"insertBeforeObject",
+             [](CmILinkedList& list, CmIterator& at, Link* x) {
+                 return list.insertBeforeObject(static_cast<CmILink*>(at.current()), x);
+             }},
+            {"insertAfterObject",
+             [](CmILinkedList& list, CmIterator& at, Link* x) {
+                 return list.insertAfterObject(static_cast<CmILink*>(at.current()), x);
+             }},
+            {"replaceAt", [](CmILinkedList& list, CmIterator&, Link* x) { return list.replaceAt(1, x); }},
+        },
+        1); // on 2: index 0 cannot be replaced
     // The other discarding removals release as well; removeAll releases every link once.
     Pool pool;
     CmILinkedList list;
-    list.setShared(true);
-    appendAll(list, pool.make({1, 2, 3, 4}));
-    std::unique_ptr<CmIterator> iterator(list.newIterator());
-    ASSERT_TRUE(list.remove(iterator.get()));
-    ASSERT_TRUE(list.removeAt(0));
-    ASSERT_TRUE(list.remove(static_cast<CmObject*>(pool.links[2])));
-    for (int32 i = 0; i < 3; ++i)
-        EXPECT_EQ(refCountOf(pool.links[i]), 1u);
+    removeThreeInSharedMode(list, pool);
     EXPECT_EQ(refCountOf(pool.links[3]), 2u);
     list.removeAll();
     EXPECT_EQ(refCountOf(pool.links[3]), 1u);
@@ -315,14 +247,9 @@ TEST_F(CollectionsIntrusiveILinkedList, ANonOwningListTouchesNoLinkWhenItGoes) {
 }
 
 TEST_F(CollectionsIntrusiveILinkedList, LinksDroppedByRemoveAllCanBeInsertedAgain) {
-    Pool pool;
-    CmILinkedList list;
-    appendAll(list, pool.make({1, 2, 3}));
-    list.removeAll();
-    EXPECT_EQ(pool.links[0]->getNext(), pool.links[1]); // pointers left as they were
-    appendAll(list, {pool.links[2], pool.links[1], pool.links[0]});
-    EXPECT_EQ(chainOf(list), (Values{3, 2, 1}));
-    EXPECT_EQ(list.getLast(), pool.links[0]);
+    expectLinksDroppedByRemoveAllInsertedAgain<CmILinkedList>([](const std::vector<Link*>& l) {
+        EXPECT_EQ(l[0]->getNext(), l[1]); // pointers left as they were
+    });
 }
 
 TEST_F(CollectionsIntrusiveILinkedList, IteratorWalksBothWays) {
@@ -364,36 +291,14 @@ TEST_F(CollectionsIntrusiveILinkedList, IteratorWalksBothWays) {
 TEST_F(CollectionsIntrusiveILinkedList, SearchesAskTheLinksEquals) {
     Pool pool;
     CmILinkedList list;
-    appendAll(list, pool.make({1, 2, 1}));
+    expectSearchesAskTheLinksEquals<CmILinkedList, IntrusiveTestDLink>(list, pool);
     const CmContainer& protocol = list;
     Link one(1);
-    EXPECT_EQ(protocol.findEqual(&one), pool.links[0]);
-    EXPECT_TRUE(protocol.contains(&one));
-    EXPECT_EQ(protocol.countEqual(&one), 2);
-    Link none(7);
-    EXPECT_EQ(protocol.findEqual(&none), nullptr);
     EXPECT_FALSE(protocol.contains(nullptr));
-    EXPECT_EQ(protocol.countEqual(nullptr), 0);
     EXPECT_EQ(protocol.at(2), pool.links[2]);
-    EXPECT_EQ(protocol.at(3), nullptr);
     EXPECT_EQ(protocol.at(-1), nullptr);
-    EXPECT_TRUE(protocol.containsIdentical(pool.links[2]));
     EXPECT_FALSE(protocol.containsIdentical(&one));
-
-    // indexOf: called on the list, the link's equals; through the protocol, the argument's.
-    AnyLink any;
-    EXPECT_EQ(list.indexOf(&one), 0);
-    EXPECT_EQ(list.indexOf(&any), -1);
-    EXPECT_EQ(protocol.indexOf(&any), 0);
     EXPECT_EQ(list.indexOf(nullptr), -1);
-
-    // The protocol takes only links of this kind.
-    CmObject plain;
-    IntrusiveTestDLink doubly(1);
-    EXPECT_FALSE(list.add(&plain));
-    EXPECT_FALSE(list.add(&doubly));
-    EXPECT_FALSE(list.remove(&plain));
-    EXPECT_EQ(list.count(), 3);
 }
 
 TEST_F(CollectionsIntrusiveILinkedList, CopiesCloneFromAnOwningSourceAndShareOtherwise) {
@@ -440,26 +345,11 @@ TEST_F(CollectionsIntrusiveILinkedList, CopiesCloneFromAnOwningSourceAndShareOth
 
 // --- stored form: the container record ---
 
-std::vector<uint8> readFixture(const char* name) {
-    std::ifstream file(std::string(KR_TEST_DATA_DIR) + "/collections/tests/data/" + name, std::ios::binary);
-    return std::vector<uint8>((std::istreambuf_iterator<char>(file)), {});
-}
-
 TEST_F(CollectionsIntrusiveILinkedList, StoredFormMatchesTheFixture) {
-    const std::vector<uint8> fixture = readFixture("cmilinkedlist_record.bin");
-    ASSERT_EQ(fixture.size(), 14u); // mode 2, count 2, values 7 and 0x01020304
     CmILinkedList list;
-    {
-        LinkArchive<Link> in(fixture);
-        ASSERT_TRUE(list.read(in));
-    }
-    EXPECT_EQ(list.getOwnership(), 2);
-    EXPECT_EQ(chainOf(list), (Values{7, 0x01020304}));
+    // Mode 2, count 2, values 7 and 0x01020304.
+    expectFixtureRoundTrip(list, "cmilinkedlist_record.bin", 14u, 2, {7, 0x01020304});
     EXPECT_EQ(refCountOf(list.getFirst()), 1u); // the list holds the one reference the read handed over
-    LinkArchive<Link> out;
-    ASSERT_TRUE(list.write(out));
-    EXPECT_EQ(out.bytes(), fixture);
-    EXPECT_TRUE(out.lastShared);
 }
 
 // A record that names an object that is not a link, or the same link twice, ends the read; the links
@@ -467,35 +357,10 @@ TEST_F(CollectionsIntrusiveILinkedList, StoredFormMatchesTheFixture) {
 TEST_F(CollectionsIntrusiveILinkedList, ARecordWithForeignOrRepeatedObjectsIsRefused) {
     for (int32 bad : {-3, -2}) {
         SCOPED_TRACE(bad);
-        std::vector<uint8> bytes;
-        putInt16(bytes, 1);
-        putInt32(bytes, 3);
-        putInt32(bytes, 5);
-        putInt32(bytes, bad);
-        putInt32(bytes, 6);
-        CmILinkedList list;
-        {
-            LinkArchive<Link> in(bytes);
-            EXPECT_FALSE(list.read(in));
-        }
-        EXPECT_EQ(list.getOwnership(), 1);
-        EXPECT_EQ(chainOf(list), (Values{5}));
+        expectRecordRefused<CmILinkedList>(1, {5, bad, 6}, {5});
     }
     // The attribute form: the same link twice in the object list.
-    Link* link = new Link(4);
-    {
-        CmILinkedList list;
-        FAttributes attributes;
-        attributes.queueObject("obj", link, false);
-        attributes.queueObject("obj", link, false);
-        attributes.setInt("ownership", 1);
-        EXPECT_TRUE(list.restoreAttributes(attributes));
-        EXPECT_EQ(list.getOwnership(), 1);
-        EXPECT_EQ(chainOf(list), (Values{4}));
-        EXPECT_EQ(refCountOf(link), 2u); // ours and the list's
-    }
-    EXPECT_EQ(refCountOf(link), 1u);
-    link->release();
+    expectRepeatedAttributeLinkTakenOnce<CmILinkedList>(1);
 }
 
 } // namespace

@@ -176,8 +176,7 @@ TEST(ValuesDelegatingUnknown, ArchiveFormStartsWithTheClassIdentifierRecord) {
 TEST(ValuesDelegatingUnknown, ArchiveRoundTripMakesTheObjectAnew) {
     ComponentRegistryStandIn registry;
     Bytes written = writtenWrapper();
-    if (written.size() == textRecord("3D2C1B0A5F4E71608293A4B5C6D7E8F9").size())
-        GTEST_SKIP() << "FAttributes has no archive form yet: the attribute list wrote nothing";
+    ASSERT_GT(written.size(), textRecord("3D2C1B0A5F4E71608293A4B5C6D7E8F9").size()); // the attributes follow
 
     ByteSource source(written);
     CmDelegatingUnknown read;

@@ -20,11 +20,23 @@ std::string valueText(int64 value, int32 kind, const char8* before = "") {
     return text.text8();
 }
 
+// Each case's text is what format (string, case) leaves in a string that held "old": every formatter
+// here replaces the string's content.
+template <class Case, size_t count, class Format> void expectTexts(const Case (&cases)[count], Format format) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        String text("old");
+        format(text, c);
+        EXPECT_STREQ(text.text8(), c.text);
+    }
+}
+
 TEST(ValuesFormatted, ValueKinds) {
     struct Case {
         int64 value;
         int32 kind;
         const char8* text;
+        const char8* before = "";
     };
     const Case cases[] = {
         {44100, kValueSampleRate, "44.100 kHz"},
@@ -45,20 +57,20 @@ TEST(ValuesFormatted, ValueKinds) {
         {0x1234567890LL, kValueHex, "34567890"},
         {-42, kValuePlainNumber, "-42"},
         {9000000000LL, kValuePlainNumber, "9000000000"},
+        // The names are appended; every other text replaces the string's content.
+        {1, kValueChannels, "x Mono", "x "},
+        {32, kValueBitDepth, "x 32 bit float", "x "},
+        {24, kValueBitDepth, "24 bit", "x "},
+        {8, kValueChannels, "8 Channels", "x "},
+        {44100, kValueSampleRate, "44.100 kHz", "x "},
+        // A kind without a text leaves the string alone.
+        {5, 8, "unchanged", "unchanged"},
+        {5, -2, "unchanged", "unchanged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(valueText(c.value, c.kind), c.text);
+        EXPECT_EQ(valueText(c.value, c.kind, c.before), c.text);
     }
-    // The names are appended; every other text replaces the string's content.
-    EXPECT_EQ(valueText(1, kValueChannels, "x "), "x Mono");
-    EXPECT_EQ(valueText(32, kValueBitDepth, "x "), "x 32 bit float");
-    EXPECT_EQ(valueText(24, kValueBitDepth, "x "), "24 bit");
-    EXPECT_EQ(valueText(8, kValueChannels, "x "), "8 Channels");
-    EXPECT_EQ(valueText(44100, kValueSampleRate, "x "), "44.100 kHz");
-    // A kind without a text leaves the string alone.
-    EXPECT_EQ(valueText(5, 8, "unchanged"), "unchanged");
-    EXPECT_EQ(valueText(5, -2, "unchanged"), "unchanged");
 }
 
 TEST(ValuesFormatted, DateTimeKind) {
@@ -105,12 +117,7 @@ TEST(ValuesFormatted, Sizes) {
         {-3e9, "-2147483648 Bytes"},
         {std::numeric_limits<double>::quiet_NaN(), "-2147483648 Bytes"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        String text("old");
-        formatSize(text, c.bytes);
-        EXPECT_STREQ(text.text8(), c.text);
-    }
+    expectTexts(cases, [](String& text, const Case& c) { formatSize(text, c.bytes); });
     EXPECT_EQ(valueText(1073741824, kValueSize), "1024.00 MB");
 }
 
@@ -184,12 +191,7 @@ TEST(ValuesFormatted, Durations) {
         {7322, true, "2 hours 2 minutes"},
         {-5, false, "-5 seconds"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        String text("old");
-        formatDuration(text, c.seconds, c.coarse);
-        EXPECT_STREQ(text.text8(), c.text);
-    }
+    expectTexts(cases, [](String& text, const Case& c) { formatDuration(text, c.seconds, c.coarse); });
 }
 
 TEST(ValuesFormatted, ClockTexts) {
@@ -216,12 +218,8 @@ TEST(ValuesFormatted, ClockTexts) {
         {150, false, 2, "2:30 minutes"},  {1, false, 2, "1 second"},
         {0, false, 2, "0 seconds"},       {5, true, 0, "05"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        String text("old");
-        formatClockDuration(text, c.seconds, c.twoDigits, c.unitMode);
-        EXPECT_STREQ(text.text8(), c.text);
-    }
+    expectTexts(cases,
+                [](String& text, const Case& c) { formatClockDuration(text, c.seconds, c.twoDigits, c.unitMode); });
 }
 
 TEST(ValuesFormatted, Floats) {
@@ -235,12 +233,7 @@ TEST(ValuesFormatted, Floats) {
         {-0.004, 2, "0.00"},   {-0.006, 2, "-0.01"}, {-0.4, 0, "0"},    {1.5, -1, "1.5"},     {1.25, -1, "1.25"},
         {1.0, -1, "1"},        {10.0, -1, "10"},     {0.1, -1, "0.1"},  {-2.5, -1, "-2.5"},   {-0.001, -1, "0"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        String text("old");
-        formatFloat(text, c.value, c.decimals);
-        EXPECT_STREQ(text.text8(), c.text);
-    }
+    expectTexts(cases, [](String& text, const Case& c) { formatFloat(text, c.value, c.decimals); });
 }
 
 TEST(ValuesFormatted, Versions) {
@@ -265,20 +258,26 @@ TEST(ValuesFormatted, Versions) {
         EXPECT_EQ(patch, c.patch);
     }
 
+    struct NumberCase {
+        const char8* text;
+        bool read;
+        float number;
+    };
+    const NumberCase numberCases[] = {
+        {"1.2.3", true, 1.203f},
+        {"2", true, 2.0f},
+        {"3.9", true, 3.9f},
+        {"1.0.99.5", true, 1.099f},
+        // A minor or patch out of range: what was added up before it, and false.
+        {"1.12", false, 1.0f},
+        {"1.2.100", false, 1.2f},
+    };
     float number = -1;
-    EXPECT_TRUE(parseVersionNumber(String("1.2.3"), number));
-    EXPECT_FLOAT_EQ(number, 1.203f);
-    EXPECT_TRUE(parseVersionNumber(String("2"), number));
-    EXPECT_FLOAT_EQ(number, 2.0f);
-    EXPECT_TRUE(parseVersionNumber(String("3.9"), number));
-    EXPECT_FLOAT_EQ(number, 3.9f);
-    EXPECT_TRUE(parseVersionNumber(String("1.0.99.5"), number));
-    EXPECT_FLOAT_EQ(number, 1.099f);
-    // A minor or patch out of range: what was added up before it, and false.
-    EXPECT_FALSE(parseVersionNumber(String("1.12"), number));
-    EXPECT_FLOAT_EQ(number, 1.0f);
-    EXPECT_FALSE(parseVersionNumber(String("1.2.100"), number));
-    EXPECT_FLOAT_EQ(number, 1.2f);
+    for (const NumberCase& c : numberCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseVersionNumber(String(c.text), number), c.read);
+        EXPECT_FLOAT_EQ(number, c.number);
+    }
     // No piece, or a negative major: false, the number unchanged.
     number = 5;
     EXPECT_FALSE(parseVersionNumber(String(""), number));

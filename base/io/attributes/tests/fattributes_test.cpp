@@ -6,7 +6,9 @@
 #include "base/core/object/classfactory.h"
 #include "base/core/object/ipersistent.h"
 #include "base/core/object/iptr.h"
+#include "base/core/text/tests/recordtesthelpers.h"
 #include "base/core/values/cmstring.h"
+#include "base/io/streams/fmemorystream.h"
 #include "base/platform/components/componentcreatehook.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ uint32 refCount(FUnknown* object) {
     return object->release();
 }
 
-class AttributesContainerTest : public ::testing::Test {
+class IoAttributesContainer : public ::testing::Test {
 protected:
     IPtr<FAttributes> attributes{new FAttributes, false};
 };
@@ -34,7 +36,7 @@ protected:
 // Single values
 //------------------------------------------------------------------------------------------------
 
-TEST_F(AttributesContainerTest, EntriesKeepTheirInsertionPlace) {
+TEST_F(IoAttributesContainer, EntriesKeepTheirInsertionPlace) {
     attributes->setInt("first", 1);
     attributes->setInt("second", 2);
     attributes->setInt("first", 3);
@@ -47,7 +49,7 @@ TEST_F(AttributesContainerTest, EntriesKeepTheirInsertionPlace) {
     EXPECT_EQ(attributes->getIntValue("second"), 2);
 }
 
-TEST_F(AttributesContainerTest, IntegersAreReadWithConversion) {
+TEST_F(IoAttributesContainer, IntegersAreReadWithConversion) {
     IPtr<CmObject> object(new CmObject, false);
     attributes->setFloat("float", -2.7);
     attributes->setString8("letters then number", "abc42");
@@ -85,7 +87,7 @@ TEST_F(AttributesContainerTest, IntegersAreReadWithConversion) {
     EXPECT_EQ(attributes->getIntValue("letters"), 0);
 }
 
-TEST_F(AttributesContainerTest, BoolsAndDoubles) {
+TEST_F(IoAttributesContainer, BoolsAndDoubles) {
     attributes->setInt("minus one", -1);
     attributes->setInt("two", 2);
     attributes->setString8("text", "x3.25");
@@ -108,7 +110,7 @@ TEST_F(AttributesContainerTest, BoolsAndDoubles) {
     EXPECT_EQ(attributes->getDoubleValue("missing"), 0.0);
 }
 
-TEST_F(AttributesContainerTest, TextsAreReadAsStoredOrConvertedInPlace) {
+TEST_F(IoAttributesContainer, TextsAreReadAsStoredOrConvertedInPlace) {
     attributes->setInt("number", 5);
     attributes->setString16("wide", u"caf\u00e9");
     String text("unchanged");
@@ -123,7 +125,7 @@ TEST_F(AttributesContainerTest, TextsAreReadAsStoredOrConvertedInPlace) {
     EXPECT_EQ(attributes->getText16("wide"), attributes->getString16("wide"));
 }
 
-TEST_F(AttributesContainerTest, NullTextsRemoveAndBorrowedTextsStayTheCallers) {
+TEST_F(IoAttributesContainer, NullTextsRemoveAndBorrowedTextsStayTheCallers) {
     EXPECT_FALSE(attributes->setString8("missing", nullptr));
     EXPECT_FALSE(attributes->contains("missing"));
     attributes->setString8("t", "x");
@@ -146,7 +148,7 @@ TEST_F(AttributesContainerTest, NullTextsRemoveAndBorrowedTextsStayTheCallers) {
 // Objects
 //------------------------------------------------------------------------------------------------
 
-TEST_F(AttributesContainerTest, ObjectsPlainOrTakenOver) {
+TEST_F(IoAttributesContainer, ObjectsPlainOrTakenOver) {
     IPtr<CmObject> object(new CmString("s"), false);
     EXPECT_TRUE(attributes->setObject("plain", object, false));
     EXPECT_EQ(refCount(object), 1u);
@@ -170,7 +172,7 @@ TEST_F(AttributesContainerTest, ObjectsPlainOrTakenOver) {
     EXPECT_FALSE(attributes->contains("never there"));
 }
 
-TEST_F(AttributesContainerTest, NestedAttributesAreFoundByClass) {
+TEST_F(IoAttributesContainer, NestedAttributesAreFoundByClass) {
     auto* nested = new FAttributes;
     attributes->setObject("nested", nested, true);
     attributes->setObject("other", new CmString("x"), true);
@@ -195,7 +197,7 @@ TEST_F(AttributesContainerTest, NestedAttributesAreFoundByClass) {
 // Typed lists
 //------------------------------------------------------------------------------------------------
 
-TEST_F(AttributesContainerTest, QueuesDeliverInOrderThenStartOver) {
+TEST_F(IoAttributesContainer, QueuesDeliverInOrderThenStartOver) {
     for (int64 v : {10, 20, 30})
         EXPECT_TRUE(attributes->queueInt("ints", v));
     EXPECT_EQ(attributes->getQueueCount("ints"), 3);
@@ -220,7 +222,7 @@ TEST_F(AttributesContainerTest, QueuesDeliverInOrderThenStartOver) {
     EXPECT_FALSE(attributes->unqueueDouble("ints", number)); // another list class
 }
 
-TEST_F(AttributesContainerTest, TextQueuesKeepOneOwnershipMode) {
+TEST_F(IoAttributesContainer, TextQueuesKeepOneOwnershipMode) {
     EXPECT_TRUE(attributes->queueString16("texts", u"one", true));
     EXPECT_FALSE(attributes->queueString16("texts", u"two", false));
     EXPECT_FALSE(attributes->queueString16("texts", nullptr, true));
@@ -237,11 +239,14 @@ TEST_F(AttributesContainerTest, TextQueuesKeepOneOwnershipMode) {
     EXPECT_FALSE(attributes->queueString8("borrowed", "x"));
 }
 
-TEST_F(AttributesContainerTest, ObjectQueuesAndTheirOwnership) {
+TEST_F(IoAttributesContainer, ObjectQueuesAndTheirOwnership) {
     attributes->setInt("objects", 1);
+    EXPECT_FALSE(attributes->queueObject("objects", nullptr, true)); // nothing to queue: the integer stays
+    EXPECT_EQ(attributes->getIntValue("objects"), 1);
     auto* first = new CmString("a");
     EXPECT_TRUE(attributes->queueObject("objects", first, true)); // replaces the integer
     EXPECT_EQ(attributes->getIntValue("objects"), 0);
+    EXPECT_EQ(attributes->getQueueCount("objects"), 1);
     IPtr<CmObject> plain(new CmObject, false);
     EXPECT_FALSE(attributes->queueObject("objects", plain, false)); // the list owns its objects
     EXPECT_TRUE(attributes->queueObject("objects", new CmObject, true));
@@ -261,7 +266,7 @@ TEST_F(AttributesContainerTest, ObjectQueuesAndTheirOwnership) {
     EXPECT_EQ(refCount(plain), 1u);
 }
 
-TEST_F(AttributesContainerTest, ResetAllQueuesReachesNestedLists) {
+TEST_F(IoAttributesContainer, ResetAllQueuesReachesNestedLists) {
     auto* nested = new FAttributes;
     nested->queueInt("n", 1);
     attributes->queueAttributes("subs", nested);
@@ -289,7 +294,7 @@ TEST_F(AttributesContainerTest, ResetAllQueuesReachesNestedLists) {
 // Sharing, copying, binary data
 //------------------------------------------------------------------------------------------------
 
-TEST_F(AttributesContainerTest, StoreAndRestoreShareTheEntries) {
+TEST_F(IoAttributesContainer, StoreAndRestoreShareTheEntries) {
     IPtr<FAttributes> second(new FAttributes, false);
     second->setInt("dropped", 1);
     EXPECT_TRUE(attributes->storeAttributes(*second));
@@ -305,7 +310,7 @@ TEST_F(AttributesContainerTest, StoreAndRestoreShareTheEntries) {
     EXPECT_EQ(third->getIntValue("key"), 42);
 }
 
-TEST_F(AttributesContainerTest, CopiesLeaveOutEntriesNotToBeCopied) {
+TEST_F(IoAttributesContainer, CopiesLeaveOutEntriesNotToBeCopied) {
     attributes->setInt("kept", 1);
     attributes->getAttributeList().setInt("skipped", 2, V::kOptionNoCopy);
     attributes->setString8("text", "copied");
@@ -322,7 +327,7 @@ TEST_F(AttributesContainerTest, CopiesLeaveOutEntriesNotToBeCopied) {
     EXPECT_EQ(emptyCopy.getAttributeList().getArray(), nullptr);
 }
 
-TEST_F(AttributesContainerTest, BinaryDataIsCopiedOrBorrowed) {
+TEST_F(IoAttributesContainer, BinaryDataIsCopiedOrBorrowed) {
     const uint8 bytes[] = {1, 2, 3, 4};
     EXPECT_TRUE(attributes->setBinaryData("copy", bytes, 4, true));
     EXPECT_TRUE(attributes->setBinaryData("borrow", bytes, 4, false));
@@ -354,7 +359,7 @@ IPtr<IAttributes2> attributeInterfaceOf(FObject* object) {
     return IPtr<IAttributes2>(static_cast<IAttributes2*>(answer), false);
 }
 
-TEST(AttributesInterfaceTest, CreatableByBothIdentifiersAndBothNames) {
+TEST(IoAttributesInterface, CreatableByBothIdentifiersAndBothNames) {
     ClassFactory* factory = ClassFactory::instance();
     FObject* made[] = {factory->createInstance(IAttributes::iid.toTUID()),
                        factory->createInstance(IAttributes2::iid.toTUID()),
@@ -376,7 +381,7 @@ TEST(AttributesInterfaceTest, CreatableByBothIdentifiersAndBothNames) {
     EXPECT_EQ(FAttributes::metaClassRecord.getParent(), &CmObject::metaClassRecord);
 }
 
-TEST(AttributesInterfaceTest, SetValueStoresCopiesAndMovesObjectOwnership) {
+TEST(IoAttributesInterface, SetValueStoresCopiesAndMovesObjectOwnership) {
     FAttributes attributes;
     char8 text[] = "caller";
     EXPECT_EQ(attributes.setValue("t", AttrVariant::fromString8(text)), kResultOk);
@@ -402,7 +407,7 @@ TEST(AttributesInterfaceTest, SetValueStoresCopiesAndMovesObjectOwnership) {
     EXPECT_FALSE(attributes.contains("x"));
 }
 
-TEST(AttributesInterfaceTest, GetValueHandsOutPointersWithoutOwnership) {
+TEST(IoAttributesInterface, GetValueHandsOutPointersWithoutOwnership) {
     FAttributes attributes;
     attributes.setInt("i", -4);
     attributes.setString8("s", "text");
@@ -430,7 +435,7 @@ TEST(AttributesInterfaceTest, GetValueHandsOutPointersWithoutOwnership) {
     EXPECT_STREQ(owned.getString8(), "mine");
 }
 
-TEST(AttributesInterfaceTest, QueuedTextsComeBackWide) {
+TEST(IoAttributesInterface, QueuedTextsComeBackWide) {
     FAttributes attributes;
     EXPECT_EQ(attributes.queueValue("q", AttrVariant::fromString8("one")), kResultOk);
     EXPECT_EQ(attributes.queueValue("q", AttrVariant::fromString8("two")), kResultOk);
@@ -444,7 +449,7 @@ TEST(AttributesInterfaceTest, QueuedTextsComeBackWide) {
     EXPECT_EQ(attributes.getQueueCount("q"), 2);
 }
 
-TEST(AttributesInterfaceTest, QueuedObjectsAndNumbers) {
+TEST(IoAttributesInterface, QueuedObjectsAndNumbers) {
     FAttributes attributes;
     EXPECT_EQ(attributes.queueValue("n", AttrVariant::constructInt(5)), kResultOk);
     EXPECT_EQ(attributes.queueValue("d", AttrVariant::constructFloat(1.5)), kResultOk);
@@ -481,7 +486,7 @@ TEST(AttributesInterfaceTest, QueuedObjectsAndNumbers) {
     value.empty();
 }
 
-TEST(AttributesInterfaceTest, FailedQueueingLeavesOwnershipWithTheValue) {
+TEST(IoAttributesInterface, FailedQueueingLeavesOwnershipWithTheValue) {
     FAttributes attributes;
     IPtr<CmObject> plain(new CmObject, false);
     attributes.queueObject("o", plain, false); // a list of plain pointers
@@ -500,7 +505,7 @@ TEST(AttributesInterfaceTest, FailedQueueingLeavesOwnershipWithTheValue) {
 // Containers store and restore themselves through it
 //------------------------------------------------------------------------------------------------
 
-TEST(AttributesContainerStateTest, ArraysRoundTripThroughAttributes) {
+TEST(IoAttributesContainerState, ArraysRoundTripThroughAttributes) {
     CmArray source;
     source.setOwnership(true);
     source.add(new CmString("a"));
@@ -558,7 +563,7 @@ public:
     int refs = 1;
 };
 
-class AttributesInterfaceValueTest : public ::testing::Test {
+class IoAttributesInterfaceValue : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = ComponentCreateHook::installed();
@@ -569,38 +574,37 @@ protected:
     ComponentCreateHook::CreateFunction previous = nullptr;
 };
 
-TEST_F(AttributesInterfaceValueTest, InterfaceValuesTravelAsTheirComponentsIdentifier) {
+TEST_F(IoAttributesInterfaceValue, InterfaceValuesTravelAsTheirComponentsIdentifier) {
     using namespace AttributesTest;
     // Flags 0x0120 (interface, owned), then the wrapper's record: the identifier's 16 bytes in memory
-    // order as a text record, then the component's attribute list.
+    // order as a text record, then the component's attribute list (an empty body).
     Bytes bytes = {0x20, 0x01};
     putText8(bytes, "3D2C1B0A5F4E71608293A4B5C6D7E8F9");
-    MemoryStreamer in(bytes);
-    TestArchive reader(in, false);
+    putU32(bytes, 0);
+    RecordTest::ByteSource in(bytes);
     FAttributeValue value;
-    ASSERT_TRUE(value.read(reader));
+    ASSERT_TRUE(value.read(in.archive));
+    EXPECT_EQ(in.stream.tell(), int64(bytes.size()));
     ASSERT_NE(value.getInterface(), nullptr);
     EXPECT_EQ(value.getFlags(), FAttributeValue::kInterface | FAttributeValue::kOwned);
     auto* component = static_cast<Persistent*>(value.getInterface());
     EXPECT_EQ(component->refs, 1); // the value holds the only reference
 
-    MemoryStreamer out;
-    TestArchive writer(out, true);
+    FMemoryStream out;
+    RecordTest::StreamOnlyArchive writer(&out, true);
     ASSERT_TRUE(value.write(writer));
-    ASSERT_GE(out.data.size(), bytes.size());
-    EXPECT_EQ(Bytes(out.data.begin(), out.data.begin() + static_cast<std::ptrdiff_t>(bytes.size())), bytes);
+    EXPECT_EQ(RecordTest::contentOf(out), bytes);
 }
 
-TEST_F(AttributesInterfaceValueTest, AnUnknownComponentFailsTheRead) {
+TEST_F(IoAttributesInterfaceValue, AnUnknownComponentFailsTheRead) {
     using namespace AttributesTest;
     Bytes bytes = {0x10, 0x01};
     putText8(bytes, "00000000000000000000000000000001");
-    MemoryStreamer in(bytes);
-    TestArchive reader(in, false);
+    RecordTest::ByteSource in(bytes);
     FAttributeValue value;
-    EXPECT_FALSE(value.read(reader));
+    EXPECT_FALSE(value.read(in.archive));
     EXPECT_EQ(value.getInterface(), nullptr);
-    EXPECT_LE(in.position, static_cast<int64>(bytes.size()));
+    EXPECT_LE(in.stream.tell(), int64(bytes.size()));
 }
 
 } // namespace

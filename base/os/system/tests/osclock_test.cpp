@@ -74,18 +74,29 @@ TEST(ValuesTimeOsClock, LocalTimeInAZone) {
 }
 
 TEST(ValuesTimeOsClock, DateTexts) {
-    EXPECT_EQ(dateText(2021, 4, 6, kShortDate), u"4/6/2021");
-    EXPECT_EQ(dateText(2021, 4, 6, kLongDate), u"Tuesday, April 6, 2021");
-    EXPECT_EQ(dateText(2000, 1, 1, kLongDate), u"Saturday, January 1, 2000");
-    EXPECT_EQ(dateText(1901, 12, 31, kLongDate), u"Tuesday, December 31, 1901");
-    EXPECT_EQ(dateText(2024, 2, 29, kLongDate), u"Thursday, February 29, 2024");
-    EXPECT_EQ(dateText(1600, 3, 1, kLongDate), u"Wednesday, March 1, 1600");
-    EXPECT_EQ(dateText(800, 7, 4, kShortDate), u"7/4/0800");
-    // No such date, or outside the years 1 to 9999: no text.
-    EXPECT_EQ(dateText(2021, 2, 29, kShortDate), u"");
-    EXPECT_EQ(dateText(2021, 13, 1, kShortDate), u"");
-    EXPECT_EQ(dateText(0, 1, 1, kShortDate), u"");
-    EXPECT_EQ(dateText(10000, 1, 1, kShortDate), u"");
+    struct Case {
+        int32_t year, month, day;
+        DateTextForm form;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {2021, 4, 6, kShortDate, u"4/6/2021"},
+        {2021, 4, 6, kLongDate, u"Tuesday, April 6, 2021"},
+        {2000, 1, 1, kLongDate, u"Saturday, January 1, 2000"},
+        {1901, 12, 31, kLongDate, u"Tuesday, December 31, 1901"},
+        {2024, 2, 29, kLongDate, u"Thursday, February 29, 2024"},
+        {1600, 3, 1, kLongDate, u"Wednesday, March 1, 1600"},
+        {800, 7, 4, kShortDate, u"7/4/0800"},
+        // No such date, or outside the years 1 to 9999: no text.
+        {2021, 2, 29, kShortDate, u""},
+        {2021, 13, 1, kShortDate, u""},
+        {0, 1, 1, kShortDate, u""},
+        {10000, 1, 1, kShortDate, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " form " << c.form);
+        EXPECT_EQ(dateText(c.year, c.month, c.day, c.form), c.text);
+    }
     // A buffer too small for the text and its zero.
     char16_t small[9];
     EXPECT_EQ(formatDateText(kLanguageEnglish, 2021, 4, 6, kShortDate, small, 8), 0);
@@ -94,14 +105,27 @@ TEST(ValuesTimeOsClock, DateTexts) {
 }
 
 TEST(ValuesTimeOsClock, TimeTexts) {
-    EXPECT_EQ(timeText(15, 4, 5, true), u"3:04:05 PM");
-    EXPECT_EQ(timeText(15, 4, 5, false), u"3:04 PM");
-    EXPECT_EQ(timeText(0, 0, 0, true), u"12:00:00 AM");
-    EXPECT_EQ(timeText(12, 30, 0, false), u"12:30 PM");
-    EXPECT_EQ(timeText(23, 59, 59, true), u"11:59:59 PM");
-    EXPECT_EQ(timeText(24, 0, 0, true), u"");
-    EXPECT_EQ(timeText(-1, 0, 0, true), u"");
-    EXPECT_EQ(timeText(1, 60, 0, true), u"");
+    struct Case {
+        int32_t hour, minute, second;
+        bool withSeconds;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {15, 4, 5, true, u"3:04:05 PM"},
+        {15, 4, 5, false, u"3:04 PM"},
+        {0, 0, 0, true, u"12:00:00 AM"},
+        {12, 30, 0, false, u"12:30 PM"},
+        {23, 59, 59, true, u"11:59:59 PM"},
+        // Outside a day's clock: no text.
+        {24, 0, 0, true, u""},
+        {-1, 0, 0, true, u""},
+        {1, 60, 0, true, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << ":" << c.second << " seconds "
+                                        << c.withSeconds);
+        EXPECT_EQ(timeText(c.hour, c.minute, c.second, c.withSeconds), c.text);
+    }
 }
 
 TEST(ValuesTimeOsClock, ParseFieldsAndDateOnly) {

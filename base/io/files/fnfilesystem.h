@@ -1,0 +1,164 @@
+// The platform's own file system behind the file-system interface.
+#pragma once
+
+#include "base/core/collections/cmlinkedlist.h"
+#include "base/io/files/ffilesystem.h"
+
+#include <string>
+
+namespace Korvane {
+
+class FNPath;
+
+// The native file system: files and folders of the platform's disks (POSIX: '/' separator and root,
+// case-sensitive names, paths handed to the system as UTF-8). There is exactly one, made when the module
+// is loaded and never deleted; every part of the system that holds a path and no file system uses it
+// (FNFileSystem::instance).
+//
+// Paths are path objects: a native path (FNPath) is used as it is; other path objects have no native
+// path and the operations answer null or false for them.
+//
+// Platform error codes are the system's error numbers; translateError turns them into the file system's
+// own numbers (kError...).
+//
+// Attributes on this platform: a file is read-only when its owner has no write permission (a privileged
+// process may write it all the same) and hidden when its name begins with '.'. Sharing bits of the
+// open-mode word ask nothing of the system: files are never locked against other openers.
+//
+// The object takes no lock: apart from the default folder its operations change no state of it, and
+// operations on different paths may run on different threads at the same time.
+class FNFileSystem : public FFileSystem {
+public:
+    KR_DECLARE_CLASS(FNFileSystem, FFileSystem)
+
+    // The file system's own error numbers.
+    enum Error : int32 {
+        kErrorNone = 0,
+        kErrorGeneral = -2000,      // any other cause
+        kErrorIo = -2001,           // the device failed to read or write
+        kErrorNotFound = -2002,     // the file or a folder of its path is missing
+        kErrorInvalidName = -2003,  // the name is not acceptable
+        kErrorDiskFull = -2004,     // no space left
+        kErrorReadOnly = -2005,     // the file or its file system is read-only
+        kErrorAccessDenied = -2006, // permissions forbid it
+    };
+
+    // Kinds of change reported through notifyChange.
+    enum ChangeKind : int32 {
+        kChangeWritten = 1, // a folder was created or a written file was closed
+        kChangeRemoved = 2, // a file was deleted
+        kChangeRenamed = 4, // a file got a new name (the extra path is the old one)
+    };
+
+    // The process-wide native file system.
+    static FNFileSystem& instance();
+
+    FNFileSystem() noexcept;
+    // The same default folder (a reference of its own) and a copy of the listener list.
+    FNFileSystem(const FNFileSystem& other) noexcept;
+    FNFileSystem& operator=(const FNFileSystem&) = delete;
+    ~FNFileSystem() override;
+
+    // Never deleted by its references: both answer 1.
+    uint32 addRef() override { return 1; }
+    uint32 release() override { return 1; }
+
+    // getMetaClass answers the FFileSystem record.
+    // A new FNFileSystem with the same default folder.
+    CmObject* clone() const override;
+
+    // ---- FFileSystem ----
+    // Creates the missing folders of the path, then creates or empties the file. With kOpenWrite and
+    // kUnbuffered the volume's sector size is stored in the stream; the file is opened with ordinary
+    // buffering. With kOpenWrite and kMakeWritable a read-only file is made writable and tried once more.
+    FStream* createStream(FPath* path, int32 mode, int32* errorCode = nullptr) override;
+    // Opens an existing file; a folder answers null. kUnbuffered: reads bypass the system's cache (the
+    // sector size is stored in the stream), writes go through to the medium. kSequentialScan is a hint.
+    // A name spelt in decomposed Unicode is tried once more precomposed (the path then keeps that form).
+    // With kOpenWrite and kMakeWritable a read-only file is made writable and tried once more.
+    FStream* openStream(FPath* path, int32 mode, int32* errorCode = nullptr) override;
+    // An FFileStream: closes its file (a writable one reports the change) and releases it. Any other
+    // stream is released. True.
+    bool closeStream(FStream* stream) override;
+    // Deletes the file; when that fails and the file exists, it is made writable and tried once more.
+    bool removeFile(FPath* path) override;
+    // A file or folder of that path exists (with the precomposed retry).
+    bool exists(FPath* path) override;
+    // A bare name renames within the folder; an absolute path moves there. Never replaces an existing
+    // file. The path object names the new place afterwards.
+    bool rename(FPath* path, const String& newName) override;
+    // Both must be native paths; fails when the target exists or the source does not.
+    bool move(FPath* source, FPath* target, bool updateSource) override;
+    // Copies a file, never onto an existing file. A target that is an existing folder receives the file
+    // under the source's name (the answer is then a new path, one reference for the caller; otherwise the
+    // answer is the target itself). The copy is written to a temporary beside the target and renamed to
+    // the target when complete, so no half-written target is ever seen.
+    FPath* copy(FPath* source, FPath* target, UProgressHook* progress = nullptr, int32* errorCode = nullptr) override;
+    // Creates the folder (for a file path: the folder that holds it), outermost missing folder first.
+    bool createFolder(FPath* path) override;
+    bool setCurrentFolder(FPath* path) override;
+    // Removes the folder; recursive removes its content first, stopping at the first failure.
+    bool removeFolder(FPath* path, bool recursive) override;
+    // Last-write and creation time in local time. A time the system cannot give (a file system that does
+    // not record creation) or that CmTime cannot hold leaves its out-parameter as it was.
+    bool getFileTimes(FPath* path, CmTime& lastWrite, CmTime& creation) override;
+    // An FFileStream's size (a failure is recorded in the stream); 0 for other streams.
+    int64 getStreamSize(FStream* stream) override;
+    // 0 when the file cannot be asked or is a folder.
+    int64 getFileSize(FPath* path) override;
+    // With trim, white space is cut from both ends (the answer is then true for any non-empty text). A
+    // text longer than 260 characters is cut to 260. Every \ * ? / : < > | and " becomes the replacement
+    // ('_' for 0). True when anything changed.
+    bool makeValidName(String& name, char8 replacement, bool trim) override;
+    // A native folder iterator (option as its first option, type detection on).
+    FFileIterator* newIterator(FPath* folder, uint8 option) override;
+
+    // ---- Native operations (slot order) ----
+    // The folder-tree, volume and shell operations take their places between these when they are added.
+    // The path is an existing folder (its type becomes folder; with the precomposed retry).
+    virtual bool folderExists(FPath* path);
+    // Clears (writable) or sets the read-only attribute. False when nothing changed or it failed. When
+    // clearing fails, the containing folder is made writable first and the change tried once more.
+    virtual bool setWritable(FPath* path, bool writable);
+    // False for a text longer than two characters that begins with ".."; otherwise true when the full
+    // text begins with '/'.
+    virtual bool isAbsolutePath(const FPath* path);
+    // Null is false; an empty text and "/" are roots.
+    virtual bool isRootText(const char16* text);
+    // Called after changes (kinds above; extra is the old path of a rename). Does nothing here.
+    virtual void notifyChange(int32 kind, FPath* path, FPath* extra);
+
+    // ---- Services for the path family and the file stream ----
+    // The native path of a path object, with a reference for the caller: a native path itself; null for
+    // any other.
+    static FNPath* getNativePath(FPath* path);
+    // The full text of a native path as the system takes it (UTF-8); false for an empty text.
+    static bool getNativeText(const FPath& path, std::string& text);
+    // Replaces in a folder text the characters that folder names of this system must not hold: every
+    // ? * \ " < > | and : becomes the replacement or, for 0, '?' becomes 'S', '*' becomes 'x' and the
+    // others '_'. The separator stays. True when anything was replaced.
+    static bool checkFolderText(String& text, char16 replacement);
+    // Sets an undetermined type (-1) of a path from the disk: folder or file, left undetermined when the
+    // path cannot be asked. False for an empty native text; a known type answers true at once.
+    bool detectPathType(FPath* path);
+    // The root text of a path's volume ("/"); false for an empty native text.
+    bool getRootText(const FPath& path, String& root);
+    // The file system's error number of a platform code.
+    static int32 translateError(int32 platformCode);
+    // Appends the system's message for a platform code ("No error occurred." for 0).
+    static void getErrorText(int32 platformCode, String& text);
+
+    // The folder that file dialogs start in (no new reference).
+    FNPath* getDefaultFolder() const { return defaultFolder; }
+
+private:
+    // Opens or creates the file of a native path into a new stream.
+    FStream* openNative(FNPath& path, int32 mode, bool create, int32* errorCode);
+    // A precomposed form of the native text differs from it: replaces it and answers true.
+    static bool precomposedText(const FPath& path, String& text);
+
+    FNPath* defaultFolder = nullptr;
+    CmLinkedList volumeListeners;
+};
+
+} // namespace Korvane
