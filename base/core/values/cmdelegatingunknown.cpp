@@ -5,7 +5,7 @@
 #include "base/core/object/iptr.h"
 #include "base/core/values/cmuid.h"
 #include "base/io/attributes/fattributes.h"
-#include "base/platform/components/componentcreatehook.h"
+#include "base/platform/components/fcomponentregistry.h"
 
 namespace Korvane {
 
@@ -72,7 +72,7 @@ bool CmDelegatingUnknown::equals(const CmObject* other) const {
 
 void CmDelegatingUnknown::replaceByNewInstance(const FUID& classId) {
     if (wrapped) wrapped->release();
-    wrapped = ComponentCreateHook::createInstance(classId.toTUID(), 0);
+    wrapped = FComponentRegistry::instance().createObject(classId, false);
 }
 
 bool CmDelegatingUnknown::write(FObjectArchive& archive) {

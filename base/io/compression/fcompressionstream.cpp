@@ -2,10 +2,9 @@
 
 #include "base/core/collections/cmbuffer.h"
 #include "base/core/object/iptr.h"
-#include "base/io/compression/componentcategoryhook.h"
 #include "base/io/files/uprogresshook.h"
 #include "base/io/streams/fmemorystream.h"
-#include "base/platform/components/componentcreatehook.h"
+#include "base/platform/components/fcomponentregistry.h"
 
 #include <algorithm>
 #include <limits>
@@ -97,7 +96,7 @@ FCompressionStream::FCompressionStream(IBStream* stream, FCompressionEngine* eng
 
 FCompressionStream::FCompressionStream(IBStream* stream, const FUID& engineClassId) : stream(stream) {
     if (stream) stream->addRef();
-    engine = takeEngine(ComponentCreateHook::createInstance(engineClassId.toTUID(), 1));
+    engine = takeEngine(FComponentRegistry::instance().createObject(engineClassId, true));
 }
 
 FCompressionStream::~FCompressionStream() {
@@ -239,10 +238,11 @@ tresult FCompressionStream::setSize(int64 /*newSize*/) {
 // Stream routines
 
 FCompressionEngine* FCompressionStream::getDefaultEngine() {
-    const int32 count = ComponentCategoryHook::countComponents(kCompressionEngineCategory);
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    const int32 count = registry.countComponents(kCompressionEngineCategory);
     for (int32 index = 0; index < count; ++index) {
         FCompressionEngine* candidate =
-            takeEngine(ComponentCategoryHook::createComponentAt(kCompressionEngineCategory, index));
+            takeEngine(registry.createComponentAt(nullptr, kCompressionEngineCategory, index));
         if (candidate && candidate->getFlags() == FCompressionEngine::kGeneralPurpose) return candidate;
         if (candidate) candidate->release();
     }

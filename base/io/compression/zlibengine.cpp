@@ -1,8 +1,7 @@
 #include "base/io/compression/zlibengine.h"
 
-#include "base/core/startup/onetimeprocedure.h"
-#include "base/io/compression/componentcategoryhook.h"
 #include "base/io/streams/ibstream.h"
+#include "base/platform/components/fcomponentregistry.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -33,18 +32,12 @@ void prepareStream(z_stream& zstream, void* owner) {
     zstream.opaque = owner;
 }
 
-FUnknown* newEngineComponent() {
+FUnknown* newEngineComponent(FUnknown* /*context*/, FComponentDescription* /*description*/) {
     return static_cast<FObject*>(new (std::nothrow) ZLibEngine);
 }
 
-// The engine joins the component registry when the module starts.
-const OneTimeProcedure registration(
-    true,
-    [] {
-        ZLibEngine::registerEngine();
-        return true;
-    },
-    "ZLibEngine", 0);
+// The engine joins the component registry when the module is loaded.
+[[maybe_unused]] const bool registeredAtLoad = ZLibEngine::registerEngine();
 
 } // namespace
 
@@ -77,8 +70,8 @@ bool ZLibEngine::registerEngine() {
     static bool registered = false;
     std::lock_guard<std::mutex> lock(guard);
     if (!registered)
-        registered = ComponentCategoryHook::registerComponent(kCompressionEngineCategory, kComponentName, kCardinality,
-                                                              &newEngineComponent, kZLibEngineId.toTUID());
+        registered = FComponentRegistry::instance().registerComponent(
+            kCompressionEngineCategory, kComponentName, kCardinality, &newEngineComponent, &kZLibEngineId);
     return registered;
 }
 

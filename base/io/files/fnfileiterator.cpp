@@ -2,6 +2,7 @@
 
 #include "base/io/files/fnfilesystem.h"
 #include "base/os/file/osdirectory.h"
+#include "base/os/file/osfilesystem.h"
 
 #include <new>
 
@@ -33,10 +34,53 @@ void FNFileIterator::closeListing() {
     listing = nullptr;
 }
 
+bool FNFileIterator::matchesPattern(const ConstString& name, const ConstString& pattern) {
+    const char16* n = name.text16();
+    const char16* p = pattern.text16();
+    if (!n || !p) return false;
+    // Greedy match with one backtrack point: the last '*' seen and where the name stood then.
+    const char16* star = nullptr;
+    const char16* resume = nullptr;
+    while (*n) {
+        if (*p == u'*') {
+            star = p++;
+            resume = n;
+        } else if (*p == u'?' || *p == *n) {
+            ++p;
+            ++n;
+        } else if (star) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == u'*')
+        ++p;
+    return *p == 0;
+}
+
 void FNFileIterator::reset() {
     closeListing();
+    hasPattern = false;
     std::string text;
     if (!nativeFolder || !found || !FNFileSystem::getNativeText(*nativeFolder, text)) {
+        atEnd = true;
+        return;
+    }
+    if (text.find('*') != std::string::npos && text.rfind('*') > text.rfind('/')) {
+        // A search pattern in the last name: list the folder that holds it.
+        patternFolder.assign(*nativeFolder);
+        pattern = nativeFolder->name();
+        if (!patternFolder.makeFolderPath() || !FNFileSystem::getNativeText(patternFolder, text)) {
+            atEnd = true;
+            return;
+        }
+        hasPattern = true;
+    }
+    // The system takes no longer text; the folder's entries would not fit.
+    const uint32 needed = static_cast<uint32>(text.size()) + (text.back() == '/' ? 1 : 2);
+    if (needed >= kMaxPathLength) {
         atEnd = true;
         return;
     }
@@ -47,17 +91,34 @@ void FNFileIterator::reset() {
 }
 
 void FNFileIterator::advance() {
-    if (!listing || !Os::nextDirectoryEntry(listing, *found)) atEnd = true;
+    while (true) {
+        if (!listing || !Os::nextDirectoryEntry(listing, *found)) {
+            atEnd = true;
+            return;
+        }
+        if (!hasPattern) return;
+        String name;
+        name.assignFromUtf8(found->name.c_str());
+        if (matchesPattern(name, pattern)) return;
+    }
 }
 
 FPath* FNFileIterator::current() {
     if (atEnd || !nativeFolder) return nullptr;
-    entry.assign(*nativeFolder);
+    entry.assign(hasPattern ? patternFolder : *nativeFolder);
     String name;
     name.assignFromUtf8(found->name.c_str());
     int16 type = found->isFolder ? FPath::kFolder : FPath::kFile;
     if (hasShortcutExtension(name)) type = FPath::kShortcut;
     entry.descendTo(name, type);
+    // A symbolic link is this platform's shortcut: callers resolve it rather than enter it.
+    std::string text;
+    Os::FileStatus status;
+    // A dangling link is told as a link too, though it counts as missing.
+    if (type != FPath::kShortcut && FNFileSystem::getNativeText(entry, text)) {
+        Os::queryFileStatus(text.c_str(), status);
+        if (status.isLink) entry.setType(FPath::kShortcut);
+    }
     entry.setSizeHint(static_cast<int32>(static_cast<uint32>(found->size)));
     entry.setHidden(found->hidden);
     if (!skipTypeDetection) entry.determineFileType(false);

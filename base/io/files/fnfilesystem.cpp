@@ -6,6 +6,7 @@
 #include "base/io/files/ffilestream.h"
 #include "base/io/files/fnfileiterator.h"
 #include "base/io/paths/fnpath.h"
+#include "base/io/vfs/farchivemanager.h"
 #include "base/os/file/osfile.h"
 #include "base/os/file/osfilesystem.h"
 #include "base/os/system/codepage.h"
@@ -27,6 +28,24 @@ constexpr char8 kNoErrorText[] = "No error occurred.";
 // The process-wide instance, made when the module is loaded. It is never deleted, so that code running
 // at exit (static destructors, late saves) still finds it.
 [[maybe_unused]] FNFileSystem& loadedInstance = FNFileSystem::instance();
+
+// A path in a virtual-file-system location goes to the archive that holds it: the file system and the
+// entry path inside. isArchive is set for every such path, also when no archive holds it.
+struct ArchiveRoute {
+    bool isArchive = false;
+    IPtr<FFileSystem> fileSystem;
+    IPtr<FPath> entry;
+};
+
+ArchiveRoute routeArchive(FPath* path) {
+    ArchiveRoute route;
+    if (!isVirtualFileSystemPath(path)) return route;
+    route.isArchive = true;
+    route.fileSystem = FArchiveManager::instance().findArchive(path);
+    if (route.fileSystem) route.entry = IPtr<FPath>(FArchiveManager::getArchiveEntryPath(path), false);
+    if (!route.entry) route.fileSystem = nullptr;
+    return route;
+}
 
 bool isNativePath(const FPath* path) {
     return path && path->isTypeOf(FNPath::staticClassName(), true);
@@ -189,6 +208,11 @@ FStream* FNFileSystem::createStream(FPath* path, int32 mode, int32* errorCode) {
 }
 
 FStream* FNFileSystem::openStream(FPath* path, int32 mode, int32* errorCode) {
+    // Archive entries are opened for reading only, and never unbuffered.
+    if (ArchiveRoute route = routeArchive(path); route.isArchive) {
+        if (!route.fileSystem || (mode & kUnbuffered)) return nullptr;
+        return route.fileSystem->openStream(route.entry, kOpenRead | kShareRead, errorCode);
+    }
     IPtr<FNPath> native(getNativePath(path), false);
     if (!native || native->isFolder()) return nullptr;
     return openNative(*native, mode, false, errorCode);
@@ -230,6 +254,8 @@ bool FNFileSystem::removeFile(FPath* path) {
 }
 
 bool FNFileSystem::exists(FPath* path) {
+    if (ArchiveRoute route = routeArchive(path); route.isArchive)
+        return route.fileSystem && route.entry->isFile() && route.fileSystem->exists(route.entry);
     IPtr<FNPath> native(getNativePath(path), false);
     std::string text;
     if (!native || !getNativeText(*native, text)) return false;
@@ -317,6 +343,8 @@ FPath* FNFileSystem::copy(FPath* source, FPath* target, UProgressHook* progress,
 }
 
 bool FNFileSystem::getFileTimes(FPath* path, CmTime& lastWrite, CmTime& creation) {
+    if (ArchiveRoute route = routeArchive(path); route.isArchive)
+        return route.fileSystem && route.fileSystem->getFileTimes(route.entry, lastWrite, creation);
     IPtr<FNPath> native(getNativePath(path), false);
     std::string text;
     if (!native || !getNativeText(*native, text)) return false;
@@ -329,6 +357,8 @@ bool FNFileSystem::getFileTimes(FPath* path, CmTime& lastWrite, CmTime& creation
 }
 
 int64 FNFileSystem::getFileSize(FPath* path) {
+    if (ArchiveRoute route = routeArchive(path); route.isArchive)
+        return route.fileSystem ? route.fileSystem->getFileSize(route.entry) : 0;
     IPtr<FNPath> native(getNativePath(path), false);
     std::string text;
     if (!native || !getNativeText(*native, text)) return 0;
@@ -403,12 +433,14 @@ bool FNFileSystem::removeFolder(FPath* path, bool recursive) {
         if (iterator) {
             iterator->reset();
             while (FPath* entry = iterator->next()) {
-                // A link to a folder is removed as a link: what it points to lies outside this folder.
+                // A link to a folder is removed as a link: what it points to lies outside this folder. A
+                // folder whose name looks like a shortcut is still a folder.
                 std::string entryText;
                 Os::FileStatus status;
-                const bool link = getNativeText(*entry, entryText) &&
-                                  Os::queryFileStatus(entryText.c_str(), status) == 0 && status.isLink;
-                const bool done = entry->isFolder() && !link ? removeFolder(entry, true) : removeFile(entry);
+                const bool folder = getNativeText(*entry, entryText) &&
+                                    Os::queryFileStatus(entryText.c_str(), status) == 0 && status.isFolder &&
+                                    !status.isLink;
+                const bool done = folder ? removeFolder(entry, true) : removeFile(entry);
                 if (!done) return false;
             }
         }
@@ -416,7 +448,23 @@ bool FNFileSystem::removeFolder(FPath* path, bool recursive) {
     return Os::removeFolder(text.c_str()) == 0;
 }
 
+bool FNFileSystem::getVolumeName(FPath* path, String& volumeName) {
+    if (isVirtualFileSystemPath(path)) {
+        String root;
+        if (!FArchiveManager::getArchiveRootText(path, root)) return false;
+        volumeName.append(root);
+        return true;
+    }
+    return FFileSystem::getVolumeName(path, volumeName);
+}
+
+int32 FNFileSystem::isInArchive(FPath* path) {
+    if (!isVirtualFileSystemPath(path)) return 0;
+    return FArchiveManager::instance().isInArchive(path);
+}
+
 FFileIterator* FNFileSystem::newIterator(FPath* folder, uint8 option) {
+    if (isVirtualFileSystemPath(folder)) return FArchiveManager::instance().newArchiveIterator(folder);
     if (!isNativePath(folder)) return nullptr;
     return new (std::nothrow) FNFileIterator(folder, option, 0);
 }
@@ -425,6 +473,8 @@ FFileIterator* FNFileSystem::newIterator(FPath* folder, uint8 option) {
 // Native operations
 
 bool FNFileSystem::folderExists(FPath* path) {
+    if (ArchiveRoute route = routeArchive(path); route.isArchive)
+        return route.fileSystem && route.entry->isFolder() && route.fileSystem->exists(route.entry);
     IPtr<FNPath> native(getNativePath(path), false);
     std::string text;
     if (!native || !getNativeText(*native, text)) return false;
@@ -459,11 +509,14 @@ bool FNFileSystem::isAbsolutePath(const FPath* path) {
     if (!path) return false;
     const uint32 length = path->fullPathLength();
     if (length > 2 && path->fullPathCharAt(0) == u'.' && path->fullPathCharAt(1) == u'.') return false;
+    if (isVirtualFileSystemPath(const_cast<FPath*>(path))) return true;
     return length > 0 && path->fullPathCharAt(0) == u'/';
 }
 
 bool FNFileSystem::isRootText(const char16* text) {
     if (!text) return false;
+    if (FArchiveManager::hasVirtualFileSystemPrefix(ConstString(text)))
+        return FArchiveManager::isArchiveRootText(ConstString(text));
     return text[0] == 0 || (text[0] == u'/' && text[1] == 0);
 }
 

@@ -8,6 +8,7 @@
 
 namespace Korvane {
 
+class FFileType;
 class FNPath;
 
 // The native file system: files and folders of the platform's disks (POSIX: '/' separator and root,
@@ -24,6 +25,11 @@ class FNPath;
 // Attributes on this platform: a file is read-only when its owner has no write permission (a privileged
 // process may write it all the same) and hidden when its name begins with '.'. Sharing bits of the
 // open-mode word ask nothing of the system: files are never locked against other openers.
+//
+// Paths in a virtual-file-system location ("qevsound:", "fendrix:", "krf:", "vfs:", "archive:") go to the
+// archive manager: the operations that read (openStream, exists, folderExists, getFileTimes, getFileSize,
+// isInArchive, newIterator) are asked of the archive's file system with the entry path; archive entries
+// are opened read-only and never unbuffered. Such a path fails when no archive holds it.
 //
 // The object takes no lock: apart from the default folder its operations change no state of it, and
 // operations on different paths may run on different threads at the same time.
@@ -110,23 +116,94 @@ public:
     // text longer than 260 characters is cut to 260. Every \ * ? / : < > | and " becomes the replacement
     // ('_' for 0). True when anything changed.
     bool makeValidName(String& name, char8 replacement, bool trim) override;
-    // A native folder iterator (option as its first option, type detection on).
+    // An archive path appends its archive's root text (scheme, separator, identifier) and answers true.
+    bool getVolumeName(FPath* path, String& volumeName) override;
+    // Paths in an archive: what the archive's file system answers; 0 for any other path.
+    int32 isInArchive(FPath* path) override;
+    // A native folder iterator (option as its first option, type detection on); the archive manager's
+    // iterator for a folder inside an archive.
     FFileIterator* newIterator(FPath* folder, uint8 option) override;
 
     // ---- Native operations (slot order) ----
-    // The folder-tree, volume and shell operations take their places between these when they are added.
+    // The volume operations take their places between matchNameCase and setWritable when they are added.
+
+    // Creates below the target a folder for every folder below the source (files are not copied). A
+    // target inside the source is not copied into itself. False when a folder's relation to the source
+    // cannot be found or a folder cannot be created.
+    virtual bool copyFolderStructure(FPath* source, FPath* target);
+    // Copies the source's files into the target folder (never over existing files) and, while depth
+    // allows (-1: unlimited, else the number of folder levels), its sub-folders. Shortcuts are skipped.
+    // True when everything was copied.
+    virtual bool copyFolderContents(FPath* source, FPath* target, int32 depth);
+    // Removes every sub-folder tree that holds no file (the folder itself stays). True when nothing but
+    // empty folders was found below the folder.
+    virtual bool removeEmptySubfolders(FPath* folder);
+    // The folder has no entry (hidden ones count).
+    virtual bool isFolderEmpty(FPath* folder);
+    // Moves the file or folder into the user's trash, from which the desktop can put it back. An entry on
+    // another device than the trash is not moved (false), never deleted outright. Reports the change
+    // (kChangeRemoved).
+    virtual bool moveToRecycleBin(FPath* path);
+    // Gives the path the file type and its extension, then renames the file on disk to the new name.
+    virtual bool changeFileType(FPath* path, const FFileType& type);
     // The path is an existing folder (its type becomes folder; with the precomposed retry).
     virtual bool folderExists(FPath* path);
+    // Adds to the result (new FNPath objects, one reference each) every entry below the folder whose name
+    // is the name exactly; folders are searched after the folder's own entries, in the order found.
+    // Shortcuts and links are not searched. The pending-work handler runs between folders. True when the
+    // result holds anything.
+    virtual bool findFiles(const String& name, FPath* folder, CmContainer& result);
+    // Gives the path the letter case of the first entry of its folder whose name equals the path's name
+    // without regard to case. False when there is none.
+    virtual bool matchNameCase(FPath* path);
     // Clears (writable) or sets the read-only attribute. False when nothing changed or it failed. When
     // clearing fails, the containing folder is made writable first and the change tried once more.
     virtual bool setWritable(FPath* path, bool writable);
-    // False for a text longer than two characters that begins with ".."; otherwise true when the full
-    // text begins with '/'.
+    // True for null; for a path inside an archive, its hidden flag; for a native path, whether its name
+    // marks it hidden (true for an empty text); false for other paths.
+    virtual bool isHidden(FPath* path);
+    // A stream for a URL path through its URL handler; null when no handler takes it.
+    virtual FStream* openUrlStream(FPath* url);
+    // True.
+    virtual bool reservedCheck();
+    // False for a text longer than two characters that begins with ".."; otherwise true for an archive
+    // path or when the full text begins with '/'.
     virtual bool isAbsolutePath(const FPath* path);
-    // Null is false; an empty text and "/" are roots.
+    // Null is false; an archive path is a root when it is an archive's root text; an empty text and "/"
+    // are roots.
     virtual bool isRootText(const char16* text);
+    // Whether the path may be read as a plain file: false only for paths of virtual file systems that
+    // must not be.
+    virtual bool isPlainFilePath(FPath* path);
     // Called after changes (kinds above; extra is the old path of a rename). Does nothing here.
     virtual void notifyChange(int32 kind, FPath* path, FPath* extra);
+
+    // ---- Shortcuts and the desktop ----
+    // Shortcuts are symbolic links on this platform. A new shortcut is named after the location with
+    // ".lnk" appended, numbered when that name is taken (an existing file is never replaced), and points
+    // to the target's full text. False when the target has no native text or the link cannot be made.
+    bool createShortcut(FPath* target, FPath* location);
+    // When the path is a symbolic link (named with ".lnk" or not), the path is set to the link's target
+    // (made absolute against the link's folder, file type cleared) and the answer is true. Any other path
+    // answers false and stays as it is.
+    bool resolveShortcut(FPath* path);
+    // Links of a second kind besides shortcuts: there are none here (false).
+    bool isLinkFile(FPath* path);
+    // Opens the path's full text with the program, or without one (null or empty) with the application
+    // the desktop chooses. The program gets the text as its one argument; nothing goes through a command
+    // interpreter. True when the program was started.
+    bool shellOpen(const String* program, FPath* path);
+    // Opens a text (a path or an address) with the application the desktop chooses.
+    bool shellOpenDocument(const String& text);
+    // Shows an existing path in the desktop's file browser: a folder is opened, a file's folder is opened.
+    // Nothing happens for a path that does not exist. True when the browser was started.
+    bool showInFileBrowser(FPath* path);
+
+    // The application's step that handles its pending events and work once; findFiles calls it between
+    // folders so that a long search does not block the user interface. None until the application sets
+    // one.
+    using PendingWorkHandler = void (*)();
+    static void setPendingWorkHandler(PendingWorkHandler handler);
 
     // ---- Services for the path family and the file stream ----
     // The native path of a path object, with a reference for the caller: a native path itself; null for

@@ -3,7 +3,7 @@
 #include "base/core/values/cmdelegatingunknown.h"
 #include "base/core/values/cmuid.h"
 #include "base/io/attributes/fattributes.h"
-#include "base/platform/components/componentcreatehook.h"
+#include "base/platform/components/fcomponentregistry.h"
 #include "valuestesthelpers.h"
 
 #include <gtest/gtest.h>
@@ -51,19 +51,20 @@ public:
 // Not persistent at all.
 class ValuesTestPlain : public FObject {};
 
-// Installs the component registry's creation function for the test's duration.
+// Registers the test component with the component registry for the test's duration.
 class ComponentRegistryStandIn {
 public:
-    ComponentRegistryStandIn() : previous(ComponentCreateHook::installed()) { ComponentCreateHook::install(&create); }
-    ~ComponentRegistryStandIn() { ComponentCreateHook::install(previous); }
+    ComponentRegistryStandIn() {
+        FComponentRegistry::instance().registerComponent(
+            "ValuesTest", "ValuesTestComponent", FComponentDescription::kAnyNumber, &create, &ValuesTestComponent::cid);
+    }
+    ~ComponentRegistryStandIn() { FComponentRegistry::instance().removeComponent(ValuesTestComponent::cid); }
+    ComponentRegistryStandIn(const ComponentRegistryStandIn&) = delete;
+    ComponentRegistryStandIn& operator=(const ComponentRegistryStandIn&) = delete;
 
-    static FUnknown* create(const TUID classId, int32 /*flags*/) {
-        if (!iidEqual(classId, ValuesTestComponent::cid.toTUID())) return nullptr;
+    static FUnknown* create(FUnknown* /*context*/, FComponentDescription* /*description*/) {
         return static_cast<FObject*>(new ValuesTestComponent);
     }
-
-private:
-    ComponentCreateHook::CreateFunction previous;
 };
 
 struct CountingObserver : IWrapperObserver {

@@ -9,7 +9,7 @@
 #include "base/core/text/tests/recordtesthelpers.h"
 #include "base/core/values/cmstring.h"
 #include "base/io/streams/fmemorystream.h"
-#include "base/platform/components/componentcreatehook.h"
+#include "base/platform/components/fcomponentregistry.h"
 
 #include <gtest/gtest.h>
 
@@ -556,9 +556,7 @@ public:
     tresult saveAttributes(IAttributes*) override { return kResultOk; }
     tresult loadAttributes(IAttributes*) override { return kResultOk; }
 
-    static FUnknown* create(const TUID classId, int32) {
-        return iidEqual(classId, cid.toTUID()) ? new Persistent : nullptr;
-    }
+    static FUnknown* create(FUnknown* /*context*/, FComponentDescription* /*description*/) { return new Persistent; }
 
     int refs = 1;
 };
@@ -566,12 +564,10 @@ public:
 class IoAttributesInterfaceValue : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = ComponentCreateHook::installed();
-        ComponentCreateHook::install(&Persistent::create);
+        FComponentRegistry::instance().registerComponent(
+            "AttributesTest", "Persistent", FComponentDescription::kAnyNumber, &Persistent::create, &Persistent::cid);
     }
-    void TearDown() override { ComponentCreateHook::install(previous); }
-
-    ComponentCreateHook::CreateFunction previous = nullptr;
+    void TearDown() override { FComponentRegistry::instance().removeComponent(Persistent::cid); }
 };
 
 TEST_F(IoAttributesInterfaceValue, InterfaceValuesTravelAsTheirComponentsIdentifier) {

@@ -1,14 +1,13 @@
-// Helpers shared by the compression tests: payloads, a stand-in component registry, engines that count
+// Helpers shared by the compression tests: payloads, test components in the component registry, engines that count
 // their instances and a progress hook that records what it is told.
 #pragma once
 
 #include "base/core/object/iptr.h"
-#include "base/io/compression/componentcategoryhook.h"
 #include "base/io/compression/fcompressionstream.h"
 #include "base/io/compression/zlibengine.h"
 #include "base/io/files/uprogresshook.h"
 #include "base/io/streams/fmemorystream.h"
-#include "base/platform/components/componentcreatehook.h"
+#include "base/platform/components/fcomponentregistry.h"
 
 #include <zlib.h>
 
@@ -131,75 +130,68 @@ public:
     static inline int living = 0;
 };
 
-// The component registry's part that this layer uses: components of one category in order, created by
-// index, by class identifier (through ComponentCreateHook) and registered through the category hook.
-// Installed for the stand-in's lifetime; the previous functions come back afterwards.
+// Test components in the process's component registry. While it lives, the components the registry
+// already had in the "Compression Engine" category are set aside (so a test sees only its own there);
+// the destructor removes the test's components and puts the set-aside ones back.
 class RegistryStandIn {
 public:
-    struct Entry {
-        std::string category;
-        std::string name;
-        int32 cardinality;
-        ComponentCategoryHook::CreateFunction create;
-        FUID classId;
-    };
+    using PlainCreate = FUnknown* (*)();
 
-    RegistryStandIn()
-        : previousCreate(ComponentCreateHook::installed()), previousCategory(ComponentCategoryHook::installed()) {
-        current() = this;
-        functions.registerComponent = &registerComponent;
-        functions.countComponents = &countComponents;
-        functions.createComponentAt = &createComponentAt;
-        ComponentCreateHook::install(&createById);
-        ComponentCategoryHook::install(&functions);
+    RegistryStandIn() {
+        FComponentRegistry& registry = FComponentRegistry::instance();
+        while (FComponentDescription* description = registry.getComponent(kCompressionEngineCategory, 0)) {
+            description->addRef();
+            if (!registry.removeComponent(description->getClassID())) {
+                description->release();
+                break;
+            }
+            setAside.push_back(description);
+        }
     }
     ~RegistryStandIn() {
-        ComponentCreateHook::install(previousCreate);
-        ComponentCategoryHook::install(previousCategory);
-        current() = nullptr;
+        FComponentRegistry& registry = FComponentRegistry::instance();
+        for (const FUID& id : added)
+            registry.removeComponent(id);
+        for (FComponentDescription* description : setAside)
+            registry.addComponent(description);
     }
     RegistryStandIn(const RegistryStandIn&) = delete;
     RegistryStandIn& operator=(const RegistryStandIn&) = delete;
 
-    void add(const std::string& category, const std::string& name, ComponentCategoryHook::CreateFunction create,
-             const FUID& classId = FUID()) {
-        entries.push_back({category, name, 0x7fffffff, create, classId});
+    // Registers a component whose creation calls create; without an identifier it gets a fresh one (so
+    // that it can be removed again).
+    void add(const std::string& category, const std::string& name, PlainCreate create, const FUID& classId = FUID()) {
+        FUID id = classId;
+        if (!id.isValid()) id.generate();
+        auto* description = new TestDescription(category.c_str(), name.c_str(), create, id, &lastCreateFlags);
+        if (FComponentRegistry::instance().addComponent(description)) added.push_back(id);
     }
 
-    std::vector<Entry> entries;
+    // The flag of the last creation by class identifier.
     int32 lastCreateFlags = -1;
 
 private:
-    static RegistryStandIn*& current() {
-        static RegistryStandIn* registry = nullptr;
-        return registry;
-    }
-    static bool registerComponent(const char8* category, const char8* name, int32 cardinality,
-                                  ComponentCategoryHook::CreateFunction create, const TUID classId) {
-        current()->entries.push_back({category, name, cardinality, create, FUID(classId)});
-        return true;
-    }
-    static int32 countComponents(const char8* category) {
-        int32 count = 0;
-        for (const auto& entry : current()->entries)
-            count += entry.category == category ? 1 : 0;
-        return count;
-    }
-    static FUnknown* createComponentAt(const char8* category, int32 index) {
-        for (const auto& entry : current()->entries)
-            if (entry.category == category && index-- == 0) return entry.create ? entry.create() : nullptr;
-        return nullptr;
-    }
-    static FUnknown* createById(const TUID classId, int32 flags) {
-        current()->lastCreateFlags = flags;
-        for (const auto& entry : current()->entries)
-            if (entry.classId == FUID(classId)) return entry.create ? entry.create() : nullptr;
-        return nullptr;
-    }
+    // Calls a plain creation function and records the flag it is asked with.
+    class TestDescription : public FComponentDescription {
+    public:
+        TestDescription(const char8* category, const char8* name, PlainCreate create, const FUID& id, int32* flags)
+            : FComponentDescription(category, name, kAnyNumber, &callCreate, id), create(create), flags(flags) {}
+        FUnknown* createObject(bool flag) override {
+            *flags = flag ? 1 : 0;
+            return FComponentDescription::createObject(flag);
+        }
 
-    ComponentCreateHook::CreateFunction previousCreate;
-    const ComponentCategoryHook::Functions* previousCategory;
-    ComponentCategoryHook::Functions functions;
+    private:
+        static FUnknown* callCreate(FUnknown*, FComponentDescription* description) {
+            auto* self = static_cast<TestDescription*>(description);
+            return self->create ? self->create() : nullptr;
+        }
+        PlainCreate create;
+        int32* flags;
+    };
+
+    std::vector<FUID> added;
+    std::vector<FComponentDescription*> setAside;
 };
 
 // A progress hook that records every value it is given and, when asked, sets its cancel flag once a

@@ -308,15 +308,15 @@ FUnknown* makeZLibEngine() {
 }
 
 TEST(IoCompressionStream, DefaultEngineIsTheFirstWhoseFlagsAreExactlyOne) {
-    EXPECT_EQ(FCompressionStream::getDefaultEngine(), nullptr); // no registry
     {
         RegistryStandIn registry;
         EXPECT_EQ(FCompressionStream::getDefaultEngine(), nullptr); // empty category
+        // The registry keeps a category in name order.
         registry.add("Other", "zlib elsewhere", &makeZLibEngine);
-        registry.add("Compression Engine", "not an engine", &makeNotAnEngine);
-        registry.add("Compression Engine", "special", &makeSpecialEngine);
-        registry.add("Compression Engine", "general", &makeGeneralEngine);
-        registry.add("Compression Engine", "zlib", &makeZLibEngine);
+        registry.add("Compression Engine", "a not an engine", &makeNotAnEngine);
+        registry.add("Compression Engine", "b special", &makeSpecialEngine);
+        registry.add("Compression Engine", "c general", &makeGeneralEngine);
+        registry.add("Compression Engine", "d zlib", &makeZLibEngine);
 
         FCompressionEngine* engine = FCompressionStream::getDefaultEngine();
         ASSERT_NE(engine, nullptr);
@@ -336,7 +336,8 @@ TEST(IoCompressionStream, DefaultEngineIsTheFirstWhoseFlagsAreExactlyOne) {
         engine->release();
         EXPECT_EQ(CountingEngine::living, 0);
     }
-    // Without a registry a stream has no engine and cannot be opened.
+    // Without any engine in the registry a stream has no engine and cannot be opened.
+    RegistryStandIn noEngines;
     IPtr<FMemoryStream> target(new FMemoryStream, false);
     IPtr<FCompressionStream> stream(new FCompressionStream(target, nullptr), false);
     EXPECT_EQ(stream->getEngine(), nullptr);
@@ -398,7 +399,8 @@ TEST(IoCompressionRoutines, EstimateRatioCompressesAboutTheFirst8192Bytes) {
     FCompressionStream::estimateRatio(small, engine, 0.5f);
     EXPECT_EQ(small->position, 9000);
 
-    // No engine: 1.0.
+    // No engine (none given and none registered): 1.0.
+    RegistryStandIn noEngines;
     IPtr<FMemoryStream> again = memoryWith(Bytes(8192, 0));
     EXPECT_EQ(FCompressionStream::estimateRatio(again, nullptr, 0.5f), 1.0f);
 }
@@ -442,6 +444,7 @@ TEST(IoCompressionRoutines, CompressStreamStopsWhenCanceledOrWithoutEngine) {
     ASSERT_TRUE(zlibInflate(contents(*target), out, 65536));
     EXPECT_EQ(out, slice(plain, 0, 65536));
 
+    RegistryStandIn noEngines; // no engine given and none registered
     IPtr<FMemoryStream> again = memoryWith(plain);
     EXPECT_FALSE(FCompressionStream::compressStream(again, target, nullptr, 0.5f));
 }
@@ -497,6 +500,7 @@ TEST(IoCompressionRoutines, DecompressStreamFailsForEmptySourcesRefusingTargetsA
     EXPECT_EQ(hook.values, (std::vector<int32>{50000, 100000}));
     EXPECT_EQ(partial->getSize(), 100000);
 
+    RegistryStandIn noEngines; // no engine given and none registered
     IPtr<FMemoryStream> noEngine = memoryWith(compressed);
     EXPECT_FALSE(FCompressionStream::decompressStream(noEngine, partial, nullptr));
 }

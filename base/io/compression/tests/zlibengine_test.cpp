@@ -91,21 +91,20 @@ TEST(IoCompressionEngine, ZLibEngineNamesItselfByItsClassIdentifier) {
 }
 
 TEST(IoCompressionEngine, RegistersOnceWithTheComponentRegistry) {
-    // No registry yet: nothing is registered, and a later call may still register.
-    EXPECT_FALSE(ZLibEngine::registerEngine());
-
-    RegistryStandIn registry;
+    // The engine registered itself when the module was loaded; later calls add nothing.
+    FComponentRegistry& registry = FComponentRegistry::instance();
+    const int32 before = registry.countComponents("Compression Engine");
     EXPECT_TRUE(ZLibEngine::registerEngine());
     EXPECT_TRUE(ZLibEngine::registerEngine());
-    ASSERT_EQ(registry.entries.size(), 1u);
-    const auto& entry = registry.entries[0];
-    EXPECT_EQ(entry.category, "Compression Engine");
-    EXPECT_EQ(entry.name, "Zlib Compressor");
-    EXPECT_EQ(entry.cardinality, 0x7fffffff);
-    EXPECT_EQ(entry.classId, ZLibEngine::getClassId());
-    ASSERT_NE(entry.create, nullptr);
+    EXPECT_EQ(registry.countComponents("Compression Engine"), before);
+    FComponentDescription* entry = registry.findComponentByID(ZLibEngine::getClassId());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->getCategory(), "Compression Engine");
+    EXPECT_STREQ(entry->getName8(), "Zlib Compressor");
+    EXPECT_EQ(entry->getCardinality(), 0x7fffffff);
+    EXPECT_EQ(entry->getClassID(), ZLibEngine::getClassId());
 
-    FUnknown* made = entry.create();
+    FUnknown* made = entry->createInstance(nullptr);
     ASSERT_NE(made, nullptr);
     CmObject* object = CmObject::fromUnknown(made);
     ASSERT_NE(object, nullptr);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace Korvane {
 namespace {
@@ -120,6 +122,102 @@ TEST(IoNativeFilesIterator, CloneListsOnItsOwn) {
     // The original goes on where it was.
     EXPECT_NE(iterator.next(), nullptr);
     EXPECT_EQ(iterator.next(), nullptr);
+}
+
+std::vector<std::string> names(FFileIterator& iterator) {
+    std::vector<std::string> result;
+    for (const auto& [name, seen] : walk(iterator))
+        result.push_back(name);
+    return result;
+}
+
+TEST(IoFileIteratorsNative, LinksAreShortcutsAndHiddenEntriesAreListed) {
+    TemporaryFolder folder;
+    fs::create_directory(folder / "real");
+    writeFile(folder / "real/file.txt", "12");
+    writeFile(folder / ".secret", "s");
+    fs::create_directory_symlink(folder / "real", folder / "to-folder");
+    fs::create_symlink(folder / "real/file.txt", folder / "to-file.txt");
+    fs::create_symlink(folder / "gone", folder / "dangling");
+
+    FNPath path = nativePath(folder.path(), FPath::kFolder);
+    FNFileIterator iterator(&path, 0, 0);
+    const auto seen = walk(iterator);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen.at("real").type, FPath::kFolder);
+    EXPECT_EQ(seen.at("to-folder").type, FPath::kShortcut);
+    EXPECT_EQ(seen.at("to-file.txt").type, FPath::kShortcut);
+    EXPECT_EQ(seen.at("to-file.txt").size, 2); // the size of what it points to
+    EXPECT_EQ(seen.at("dangling").type, FPath::kShortcut);
+    EXPECT_TRUE(seen.at(".secret").hidden);
+    EXPECT_EQ(seen.at(".secret").type, FPath::kFile);
+}
+
+TEST(IoFileIteratorsNative, SearchPatternsListMatchingNamesOfTheirFolder) {
+    TemporaryFolder folder;
+    for (const char* name : {"a.wav", "b.wav", "c.WAV", "a.aif", "wav", "x.wav.bak"})
+        writeFile(folder / name, "");
+    fs::create_directory(folder / "d.wav");
+    const struct {
+        const char* pattern;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"*.wav", {"a.wav", "b.wav", "d.wav"}},
+        {"a.*", {"a.aif", "a.wav"}},
+        {"?.w*", {"a.wav", "b.wav", "d.wav", "x.wav.bak"}},
+        {"?.wav", {}}, // without '*' the text names a folder, and there is none of that name
+        {"*wav*", {"a.wav", "b.wav", "d.wav", "wav", "x.wav.bak"}},
+        {"*", {"a.aif", "a.wav", "b.wav", "c.WAV", "d.wav", "wav", "x.wav.bak"}},
+        {"*.mp3", {}},
+    };
+    for (const auto& c : cases) {
+        FNPath path = nativePath(folder / c.pattern, FPath::kFolder);
+        FNFileIterator iterator(&path, 0, 0);
+        EXPECT_EQ(names(iterator), c.expected) << c.pattern;
+    }
+    // Entries are entries of the listed folder, not of the pattern.
+    FNPath path = nativePath(folder / "b.*", FPath::kFolder);
+    FNFileIterator iterator(&path, 0, 0);
+    FPath* entry = iterator.next();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(fullText(*entry), (folder / "b.wav").string());
+    EXPECT_EQ(entry->getType(), FPath::kFile);
+    EXPECT_EQ(iterator.next(), nullptr);
+
+    EXPECT_TRUE(FNFileIterator::matchesPattern(ConstString(u"abcabc"), ConstString(u"*b*c")));
+    EXPECT_FALSE(FNFileIterator::matchesPattern(ConstString(u"abcab"), ConstString(u"*b*c")));
+    EXPECT_FALSE(FNFileIterator::matchesPattern(ConstString(u""), ConstString(u"?")));
+    EXPECT_TRUE(FNFileIterator::matchesPattern(ConstString(u""), ConstString(u"**")));
+}
+
+TEST(IoFileIteratorsNative, TextsTooLongForTheSystemAreNotListed) {
+    TemporaryFolder folder;
+    // Folders whose texts are one below and exactly at the limit with the separator the entries need.
+    auto deepFolder = [&](size_t length) {
+        std::string text = folder.path().string();
+        const char letter = static_cast<char>('a' + length % 2);
+        while (length - text.size() > 201)
+            text += "/" + std::string(150, letter);
+        text += "/" + std::string(length - text.size() - 1, letter);
+        return fs::path(text);
+    };
+    const uint32 limit = FNFileIterator::kMaxPathLength;
+    for (const uint32 length : {limit - 3, limit - 2}) {
+        const fs::path deep = deepFolder(length);
+        ASSERT_EQ(deep.string().size(), length);
+        fs::create_directories(deep);
+        // The entry is made relative to the folder: its full text would itself be too long.
+        const fs::path saved = fs::current_path();
+        fs::current_path(deep);
+        writeFile("x", "");
+        fs::current_path(saved);
+        FNPath path = nativePath(deep, FPath::kFolder);
+        FNFileIterator iterator(&path, 0, 0);
+        EXPECT_EQ(names(iterator).size(), length == limit - 3 ? 1u : 0u) << length;
+        fs::current_path(deep);
+        fs::remove("x");
+        fs::current_path(saved);
+    }
 }
 
 } // namespace

@@ -1,0 +1,279 @@
+#include "base/platform/components/fcomponentregistry.h"
+
+#include "base/core/object/metaclass.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+namespace Korvane {
+
+namespace {
+
+// Change message posted when the set of components changes.
+constexpr int32 kComponentsChanged = 1;
+
+FObject* newRegistryInstance() {
+    return &FComponentRegistry::instance();
+}
+
+const char8* orEmpty(const char8* text) {
+    return text ? text : "";
+}
+
+// The registry exists from static initialisation on.
+[[maybe_unused]] FComponentRegistry& registryAtLoad = FComponentRegistry::instance();
+
+} // namespace
+
+// Reachable through the class factory under the identifier of its interface.
+MetaClass FComponentRegistry::metaClassRecord("FComponentRegistry", &newRegistryInstance,
+                                              IComponentRegistry::iid.toTUID(), &CmObject::metaClassRecord, 0);
+
+FComponentRegistry& FComponentRegistry::instance() {
+    static FComponentRegistry registry;
+    return registry;
+}
+
+FComponentRegistry::FComponentRegistry() {
+    descriptions.setOwnership(true);
+    viewComponents.setOwnership(true);
+    acceptedCategories.reserve(10);
+    refusedClassNames.reserve(10);
+}
+
+FComponentRegistry::~FComponentRegistry() {
+    descriptions.removeAll();
+    viewComponents.removeAll();
+}
+
+tresult FComponentRegistry::queryInterface(const TUID queryIid, void** obj) {
+    KR_QUERY_INTERFACE(queryIid, obj, IComponentRegistry)
+    return CmObject::queryInterface(queryIid, obj);
+}
+
+//------------------------------------------------------------------------------------------------------
+// Walking the ordered list
+
+template <typename Visit> FComponentDescription* FComponentRegistry::findAny(Visit visit) const {
+    std::unique_ptr<CmIterator> iterator(descriptions.newIterator());
+    if (!iterator) return nullptr;
+    while (CmObject* object = iterator->next()) {
+        auto* description = static_cast<FComponentDescription*>(object);
+        if (visit(description)) return description;
+    }
+    return nullptr;
+}
+
+template <typename Visit>
+FComponentDescription* FComponentRegistry::findInRun(const char8* category, Visit visit) const {
+    const char8* wanted = orEmpty(category);
+    bool inRun = false;
+    std::unique_ptr<CmIterator> iterator(descriptions.newIterator());
+    if (!iterator) return nullptr;
+    while (CmObject* object = iterator->next()) {
+        auto* description = static_cast<FComponentDescription*>(object);
+        if (std::strcmp(description->getCategory(), wanted) != 0) {
+            if (inRun) break;
+            continue;
+        }
+        inRun = true;
+        if (visit(description)) return description;
+    }
+    return nullptr;
+}
+
+//------------------------------------------------------------------------------------------------------
+// Registration
+
+bool FComponentRegistry::registerComponent(const char8* category, const char8* name, int32 cardinality,
+                                           FComponentDescription::CreateFunction createFunction, const FUID* classID) {
+    auto* description = new (std::nothrow)
+        FComponentDescription(category, name, cardinality, createFunction, classID ? *classID : FUID());
+    return description && addComponent(description);
+}
+
+bool FComponentRegistry::registerCompiledInComponent(
+    int32 cardinality, const char8* name, const char8* category, const FUID& classID,
+    FCompiledInComponentDescription::CompiledInCreateFunction createFunction, void* userData) {
+    auto* description = new (std::nothrow)
+        FCompiledInComponentDescription(cardinality, name, category, classID, createFunction, userData);
+    return description && addComponent(description);
+}
+
+bool FComponentRegistry::addComponent(FComponentDescription* description) {
+    if (!description) return false;
+    // Components start active: no stored switch-off setting is kept yet.
+    description->active = true;
+    deferUpdate(kComponentsChanged);
+    const bool added = descriptions.insertSorted(description);
+    if (!added) description->release();
+    return added;
+}
+
+bool FComponentRegistry::removeComponent(const FUID& classID) {
+    FComponentDescription* found = findComponentByID(classID);
+    if (!found || !descriptions.remove(found)) return false;
+    deferUpdate(kComponentsChanged);
+    return true;
+}
+
+//------------------------------------------------------------------------------------------------------
+// Lookup
+
+int32 FComponentRegistry::countComponents(const char8* category) {
+    int32 count = 0;
+    findInRun(category, [&count](FComponentDescription*) {
+        ++count;
+        return false;
+    });
+    return count;
+}
+
+FComponentDescription* FComponentRegistry::getComponent(const char8* category, int32 index) const {
+    if (index < 0) return nullptr;
+    return findInRun(category, [&index](FComponentDescription*) { return index-- == 0; });
+}
+
+FComponentDescription* FComponentRegistry::findComponent(const char8* category, const char8* name) const {
+    const ConstString wanted(orEmpty(name));
+    return findInRun(category, [&wanted](FComponentDescription* description) {
+        return ConstString(description->getName8()).compare(wanted, ConstString::caseInsensitive) == 0;
+    });
+}
+
+FComponentDescription* FComponentRegistry::findComponentByID(const FUID& classID) const {
+    return findAny([&classID](FComponentDescription* description) { return description->classID == classID; });
+}
+
+FComponentDescription* FComponentRegistry::findComponentByNumber(const char8* category, int32 number) const {
+    return findInRun(category, [number](FComponentDescription* description) { return description->number == number; });
+}
+
+int32 FComponentRegistry::getNumber(FComponentDescription* description) const {
+    static std::atomic<int32> nextNumber{1};
+    if (!description) return -1;
+    if (description->number == -1) description->number = nextNumber++;
+    return description->number;
+}
+
+const char8* FComponentRegistry::getComponentName(const char8* category, int32 index) {
+    FComponentDescription* description = getComponent(category, index);
+    return description ? description->getName8() : nullptr;
+}
+
+const char8* FComponentRegistry::getComponentNameByID(const FUID& classID) const {
+    FComponentDescription* description = findComponentByID(classID);
+    return description ? description->getName8() : nullptr;
+}
+
+int32 FComponentRegistry::getCardinalityAt(const char8* category, int32 index) const {
+    FComponentDescription* description = getComponent(category, index);
+    return description ? description->getCardinality() : 1;
+}
+
+bool FComponentRegistry::isComponentActive(const FUID& classID) const {
+    FComponentDescription* description = findComponentByID(classID);
+    return description && description->active;
+}
+
+bool FComponentRegistry::setModuleResident(const FUID& /*classID*/, bool /*resident*/) {
+    // Only components of plug-in modules have a module; none is registered in this process.
+    return false;
+}
+
+//------------------------------------------------------------------------------------------------------
+// Creation
+
+FUnknown* FComponentRegistry::createComponentAt(FUnknown* context, const char8* category, int32 index) {
+    FComponentDescription* description = getComponent(category, index);
+    return description ? description->createInstance(context) : nullptr;
+}
+
+FUnknown* FComponentRegistry::createComponent(FUnknown* context, const char8* category, const char8* name) {
+    FComponentDescription* description = findComponent(category, name);
+    return description ? description->createInstance(context) : nullptr;
+}
+
+FUnknown* FComponentRegistry::createComponentByID(FUnknown* context, const FUID& classID) {
+    FComponentDescription* description = findComponentByID(classID);
+    return description ? description->createInstance(context) : nullptr;
+}
+
+FUnknown* FComponentRegistry::keepIfTypeOf(FUnknown* made, const char8* className) {
+    if (!made) return nullptr;
+    void* answer = nullptr;
+    bool typed = false;
+    if (made->queryInterface(FObject::iid.toTUID(), &answer) == kResultOk && answer) {
+        auto* object = static_cast<FObject*>(answer);
+        typed = object->isTypeOf(className, true);
+        object->release();
+    }
+    if (typed) return made;
+    made->release();
+    return nullptr;
+}
+
+FUnknown* FComponentRegistry::createTypedComponentAt(const char8* className, FUnknown* context, const char8* category,
+                                                     int32 index) {
+    return keepIfTypeOf(createComponentAt(context, category, index), className);
+}
+
+FUnknown* FComponentRegistry::createTypedComponent(const char8* className, FUnknown* context, const char8* category,
+                                                   const char8* name) {
+    return keepIfTypeOf(createComponent(context, category, name), className);
+}
+
+FUnknown* FComponentRegistry::createTypedComponentByID(const char8* className, FUnknown* context, const FUID& classID) {
+    return keepIfTypeOf(createComponentByID(context, classID), className);
+}
+
+FUnknown* FComponentRegistry::createComponentForObject(FObject* object, const char8* category) {
+    if (!object) return nullptr;
+    FUnknown* context = object;
+    std::vector<FComponentDescription*> others;
+    FComponentDescription* exact = findInRun(category, [&](FComponentDescription* description) {
+        if (object->isTypeOf(description->getName8(), false)) return true;
+        others.push_back(description);
+        return false;
+    });
+    if (exact) return exact->createInstance(context);
+    for (FComponentDescription* description : others)
+        if (object->isTypeOf(description->getName8(), true)) return description->createInstance(context);
+    return nullptr;
+}
+
+FUnknown* FComponentRegistry::createObject(const FUID& classID, bool flag) {
+    FComponentDescription* description = findComponentByID(classID);
+    return description ? description->createObject(flag) : nullptr;
+}
+
+FUnknown* FComponentRegistry::createComponentByName(const char8* category, const char8* name) {
+    FComponentDescription* description = nullptr;
+    if (category && std::strcmp(category, "UID") == 0) {
+        FUID classID;
+        if (!name || std::strlen(name) != 32 || !classID.fromString(name)) return nullptr;
+        description = findComponentByID(classID);
+    } else {
+        description = findComponent(category, name);
+    }
+    return description ? description->createObject(false) : nullptr;
+}
+
+void FComponentRegistry::releaseComponent(FUnknown* object) {
+    if (!object) return;
+    // Components of plug-in modules, which would take back what they handed out, are not registered in
+    // this process: the object's own reference goes.
+    object->release();
+}
+
+tresult FComponentRegistry::registerFactoryClasses(FUnknown* /*factory*/, FUnknown* /*locationProvider*/) {
+    return kNotImplemented;
+}
+
+void FComponentRegistry::removeAllModules() {
+    descriptions.removeAll();
+    viewComponents.removeAll();
+}
+
+} // namespace Korvane
