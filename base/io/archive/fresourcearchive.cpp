@@ -697,7 +697,30 @@ bool FResourceArchive::rebuild(int32 flags, FPath* target, UProgressHook* progre
     }
     close();
     if (copied && !target) {
-        copied = native().removeFile(archivePath) && native().rename(destination, archivePath->name());
+        // The old archive is set aside, the new one takes its name, and only then is the old one deleted,
+        // so a failed swap leaves the old archive whole.
+        IPtr<FNPath> aside(new (std::nothrow) FNPath(*destination), false);
+        copied = false;
+        if (aside) {
+            String asideName(u"~~");
+            asideName.append(archivePath->name());
+            aside->setName(asideName);
+            aside->makeUniqueName();
+            const String finalName(archivePath->name());
+            IPtr<FNPath> old(FNFileSystem::getNativePath(archivePath), false);
+            IPtr<FNPath> moving(old ? new (std::nothrow) FNPath(*old) : nullptr, false);
+            if (moving && native().rename(moving, aside->name())) {
+                if (native().rename(destination, finalName)) {
+                    native().removeFile(moving);
+                    copied = true;
+                } else {
+                    native().rename(moving, finalName);
+                    native().removeFile(destination);
+                }
+            } else {
+                native().removeFile(destination);
+            }
+        }
     } else if (!copied && !target && destination) {
         native().removeFile(destination); // a failed rebuild leaves no temporary behind
     }
