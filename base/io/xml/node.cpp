@@ -1,0 +1,36 @@
+#include "base/io/xml/node.h"
+
+#include "base/io/streams/ibstream.h"
+#include "base/os/system/codepage.h"
+
+#include <cstring>
+
+namespace Korvane {
+
+Node::Node(const char16* name) : name(name ? name : u"") {
+    this->name.toWideString();
+}
+
+Node::Node(const Node& other) : FObject(other), name(other.name) {}
+
+bool Node::writeBytes(IBStream* target, const void* bytes, int32 count) {
+    if (count <= 0) return true;
+    if (!target || !bytes) return false;
+    int32 written = 0;
+    if (target->write(bytes, count, &written) != kResultOk) return false;
+    return written == count;
+}
+
+bool Node::writeText8(IBStream* target, const char8* text) {
+    return writeBytes(target, text, static_cast<int32>(std::strlen(text)));
+}
+
+bool Node::writeWideUtf8(IBStream* target, const String& text) {
+    if (text.isEmpty()) return true;
+    String utf8(text);
+    if (!utf8.isWide()) utf8.toWideString();
+    if (!utf8.toMultiByte(Os::kCodePageUtf8)) return false;
+    return writeText8(target, utf8.text8());
+}
+
+} // namespace Korvane
