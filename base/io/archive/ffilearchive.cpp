@@ -1,4 +1,5 @@
 #include "base/io/archive/ffilearchive.h"
+#include "base/core/text/utf8text.h"
 
 #include "base/core/object/iptr.h"
 #include "base/io/files/fnfilesystem.h"
@@ -53,37 +54,6 @@ bool isPlainName(const ConstString& name) {
     const String dot(u".");
     const String dots(u"..");
     return name.compare(dot) != 0 && name.compare(dots) != 0;
-}
-
-std::string toUtf8(const ConstString& text) {
-    std::string out;
-    const uint32 length = text.length();
-    for (uint32 i = 0; i < length; ++i) {
-        uint32 c = text.getChar16(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-            const uint32 low = text.getChar16(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 void stripTrailingSeparator(String& text) {

@@ -1,4 +1,5 @@
 #include "base/io/archive/fresourcearchive.h"
+#include "base/core/text/utf8text.h"
 
 #include "base/core/object/iptr.h"
 #include "base/core/startup/onetimeprocedure.h"
@@ -58,35 +59,6 @@ void putU64(std::vector<uint8>& out, uint64 value) {
         out.push_back(static_cast<uint8>(value >> (8 * i)));
 }
 
-void appendUtf8(std::vector<uint8>& out, const ConstString& text) {
-    const uint32 length = text.length();
-    for (uint32 i = 0; i < length; ++i) {
-        uint32 c = text.getChar16(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-            const uint32 low = text.getChar16(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<uint8>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<uint8>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<uint8>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<uint8>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<uint8>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<uint8>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<uint8>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<uint8>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<uint8>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<uint8>(0x80 | (c & 0x3F)));
-        }
-    }
-}
-
 // The name field of a record: 7-bit names as they are, others marked and in UTF-8; then a zero.
 void putName(std::vector<uint8>& out, const ConstString& name) {
     bool plain = true;
@@ -97,7 +69,8 @@ void putName(std::vector<uint8>& out, const ConstString& name) {
             out.push_back(static_cast<uint8>(name.getChar16(i)));
     } else {
         out.insert(out.end(), kUtf8Mark, kUtf8Mark + 3);
-        appendUtf8(out, name);
+        const std::string utf8 = toUtf8(name);
+        out.insert(out.end(), utf8.begin(), utf8.end());
     }
     out.push_back(0);
 }

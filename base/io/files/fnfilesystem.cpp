@@ -1,4 +1,5 @@
 #include "base/io/files/fnfilesystem.h"
+#include "base/core/text/utf8text.h"
 
 #include "base/core/object/iptr.h"
 #include "base/core/values/cmdate.h"
@@ -49,18 +50,6 @@ ArchiveRoute routeArchive(FPath* path) {
 
 bool isNativePath(const FPath* path) {
     return path && path->isTypeOf(FNPath::staticClassName(), true);
-}
-
-// UTF-8 of a 16-bit text.
-std::string toUtf8(const String& text) {
-    const char16* wide = text.text16();
-    const int32 length = static_cast<int32>(text.length());
-    if (length == 0) return {};
-    const int32 size = Os::wideToMultiByte(Os::kCodePageUtf8, wide, length, nullptr, 0);
-    if (size <= 0) return {};
-    std::string result(static_cast<size_t>(size), '\0');
-    Os::wideToMultiByte(Os::kCodePageUtf8, wide, length, result.data(), size);
-    return result;
 }
 
 // A local date and time of a system time (seconds since 1970, universal) as CmTime; false when the

@@ -1,5 +1,6 @@
 #include "base/io/paths/furl.h"
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/text/utf8text.h"
 #include "base/io/attributes/fattributes.h"
 #include "base/io/paths/furlhandler.h"
 #include "base/io/streams/fstream.h"
@@ -23,36 +24,6 @@ U16 toU16(const ConstString& text) {
 
 String toString(const U16& text) {
     return String(text.c_str(), static_cast<int32>(text.size()));
-}
-
-// UTF-16 to UTF-8 bytes; an unpaired surrogate becomes U+FFFD.
-std::string toUtf8(const U16& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32 c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
 }
 
 // UTF-8 bytes to UTF-16; a malformed sequence gives U+FFFD for its first byte.
@@ -333,7 +304,7 @@ FStream* FUrl::openStream() {
 
 String FUrl::escape(const ConstString& text) {
     static const char kHex[] = "0123456789abcdef";
-    const std::string bytes = text.isWide() ? toUtf8(toU16(text)) : std::string(text.text8() ? text.text8() : "");
+    const std::string bytes = text.isWide() ? toUtf8(text) : std::string(text.text8() ? text.text8() : "");
     std::string out;
     for (unsigned char c : bytes) {
         const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
@@ -354,7 +325,7 @@ String FUrl::unescape(const ConstString& text) {
     const bool wide = text.isWide();
     std::string bytes;
     if (wide) {
-        bytes = toUtf8(toU16(text));
+        bytes = toUtf8(text);
     } else {
         for (uint32 i = 0; i < text.length(); ++i)
             bytes.push_back(text.getChar8(i));
