@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -47,8 +49,8 @@ public:
     TempFolder() {
         static std::atomic<int> counter{0};
         root = std::filesystem::temp_directory_path() /
-               ("korvane-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                std::to_string(counter++) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("korvane-paths-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
     }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -233,8 +235,7 @@ public:
     TempFolder() {
         static std::atomic<int> counter{0};
         root = std::filesystem::temp_directory_path() /
-               ("korvane-url-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                std::to_string(counter++));
+               ("korvane-url-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -224,10 +226,13 @@ class IoPreferencesFile : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (!GetParam()) PreferencesFile::setFormat(&PreferencesFile::writeBinary, &PreferencesFile::readBinary);
-        static int32 counter = 0;
+        // Tests run in parallel processes: the folder is named after the test and a random number.
         FNPath temp = FNPath::getSpecialFolder(FNPath::SpecialFolder::Temporary);
-        std::string name = "prefs_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                           std::to_string(counter++) + (GetParam() ? "x" : "b");
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("prefs_test_") + test->test_suite_name() + "_" + test->name() + "_" +
+                           std::to_string(std::random_device{}());
+        for (char& c : name)
+            if (c == '/') c = '_';
         folder = FNPath(String(name.c_str()), temp, FPath::kFolder);
         files().removeFolder(&folder, true);
         ASSERT_TRUE(files().createFolder(&folder));

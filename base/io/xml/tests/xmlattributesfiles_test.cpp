@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +24,8 @@ namespace fs = std::filesystem;
 class IoXmlAttributesFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("kr_xmlattrfiles_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() / ("kr_xmlattrfiles_" + std::to_string(std::random_device{}()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         previous = FNPath::getSpecialFolder(FNPath::SpecialFolder::ApplicationData);
