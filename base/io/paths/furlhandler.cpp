@@ -2,6 +2,7 @@
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/furl.h"
+#include "base/io/paths/furlhttphandler.h"
 #include "base/io/streams/fstream.h"
 #include <memory>
 #include <mutex>
@@ -21,17 +22,12 @@ struct Registry {
     std::vector<std::unique_ptr<UrlMetaHandler>> entries;
 };
 
-FUrlHandler* noNetworkHandler(FUrl&) {
-    return nullptr;
-}
-
 Registry& registry() {
     static Registry* instance = [] {
         auto* r = new Registry; // lives until the process ends
         r->entries.push_back(std::make_unique<UrlMetaHandler>(String("file"), 0, &FUrlFileHandler::create));
-        // The network protocols keep their default ports; until their handlers exist, opening them fails.
-        r->entries.push_back(std::make_unique<UrlMetaHandler>(String("http"), 80, &noNetworkHandler));
-        r->entries.push_back(std::make_unique<UrlMetaHandler>(String("https"), 443, &noNetworkHandler));
+        r->entries.push_back(std::make_unique<UrlMetaHandler>(String("http"), 80, &FUrlHttpHandler::create));
+        r->entries.push_back(std::make_unique<UrlMetaHandler>(String("https"), 443, &FUrlHttpsHandler::create));
         return r;
     }();
     return *instance;

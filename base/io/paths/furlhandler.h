@@ -26,9 +26,9 @@ public:
     int32 getDefaultPort() const { return defaultPort; }
     Factory getFactory() const { return factory; }
 
-    // The process-wide registry. Entries are added at the end and never removed; "file" is registered
-    // when the registry is first used. registerHandler answers false for an empty protocol or a null
-    // factory; find answers the first entry with the protocol (case-sensitive) or null.
+    // The process-wide registry. Entries are added at the end and never removed; "file", "http" and
+    // "https" are registered when the registry is first used. registerHandler answers false for an empty
+    // protocol or a null factory; find answers the first entry with the protocol (case-sensitive) or null.
     static bool registerHandler(const ConstString& protocol, int32 defaultPort, Factory factory);
     static const UrlMetaHandler* find(const ConstString& protocol);
 

@@ -215,10 +215,7 @@ TEST(IoUrlStore, PasswordIsNeverStored) {
     EXPECT_FALSE(fewer.getString("User", text));
 }
 
-TEST(IoUrlHandler, NetworkProtocolsFailToOpenUnknownHaveNoHandler) {
-    FUrl http(String(u"http://127.0.0.1:9/x"));
-    EXPECT_EQ(http.openStream(), nullptr);
-    EXPECT_FALSE(http.findHandler());
+TEST(IoUrlHandler, UnknownProtocolsHaveNoHandler) {
     FUrl unknown(String(u"gopher://h/x"));
     EXPECT_FALSE(unknown.findHandler());
     EXPECT_EQ(unknown.openStream(), nullptr);
