@@ -1,7 +1,9 @@
 # kr_library(NAME <target> [DEPS ...])
 # Builds one static library from every source below the calling folder, leaving out the
 # tests/ and bench/ folders. Tests in any tests/ folder below it become one GoogleTest
-# executable <target>_tests; benchmarks in bench/ folders become <target>_bench.
+# executable <target>_tests; benchmarks in bench/ folders become <target>_bench. Folders named
+# testmodule/ hold small shared libraries that tests load at run time; the calling folder builds them
+# itself, so they are left out of both the library and the test executable.
 function(kr_library)
     cmake_parse_arguments(KR "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
     file(GLOB_RECURSE _all CONFIGURE_DEPENDS
@@ -11,7 +13,9 @@ function(kr_library)
     set(_bench "")
     foreach(_f IN LISTS _all)
         file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR} ${_f})
-        if(_rel MATCHES "(^|/)tests/")
+        if(_rel MATCHES "(^|/)testmodule/")
+            continue()
+        elseif(_rel MATCHES "(^|/)tests/")
             if(_f MATCHES "\\.cpp$")
                 list(APPEND _tests ${_f})
             endif()

@@ -28,6 +28,13 @@ enum : tresult {
     kNotImplemented = static_cast<tresult>(0x80004001),
     kInternalError = static_cast<tresult>(0x80004005),
     kOutOfMemory = static_cast<tresult>(0x8007000E),
+    kUnexpected = static_cast<tresult>(0x8000FFFF),
+
+    // The same codes under the names the plug-in interface uses.
+    E_NOTIMPL = kNotImplemented,
+    E_NOINTERFACE = kNoInterface,
+    E_INVALIDARG = kInvalidArgument,
+    E_UNEXPECTED = kUnexpected,
 };
 
 // An identifier as it is passed to interface queries: 16 bytes in GUID memory layout.
