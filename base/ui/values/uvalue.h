@@ -20,6 +20,7 @@ public:
         kKindMask = 0x0000000F, // 1 the base class and text values, 2 numeric values, 3 list values
         kStateOn = 0x00000100,  // the base class's on/off state
         kEnabled = 0x00000200,
+        kStepwise = 0x00008000, // controls step the value by its own step operations
     };
 
     UValue() noexcept : flags(0x201) {}
@@ -46,6 +47,9 @@ public:
     virtual void setString(const char16* text);
 
     uint32 getFlags() const { return flags; }
+    // Sets or clears the stepwise mark.
+    void setStepwise(bool stepwise) { flags = stepwise ? (flags | kStepwise) : (flags & ~uint32(kStepwise)); }
+    bool isStepwise() const { return (flags & kStepwise) != 0; }
     int32 getValueKind() const { return static_cast<int32>(flags & kKindMask); }
 
 protected:
