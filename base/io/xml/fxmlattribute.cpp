@@ -6,7 +6,7 @@ KR_IMPLEMENT_CMOBJECT(FXmlAttribute, CmObject)
 
 namespace {
 const char8* textOrEmpty(const String& string) {
-    const char8* text = string.isEmpty() ? nullptr : string.text8();
+    const char8* text = string.isEmpty() || string.isWide() ? nullptr : string.text8();
     return text ? text : "";
 }
 } // namespace
@@ -32,6 +32,10 @@ void FXmlAttribute::setName(const char8* text) {
 
 void FXmlAttribute::setValue(const char8* text) {
     value = String(text ? text : "");
+}
+
+void FXmlAttribute::makeValueWide() {
+    value.toWideString();
 }
 
 } // namespace Korvane

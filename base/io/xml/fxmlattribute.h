@@ -17,9 +17,14 @@ public:
     FXmlAttribute(const FXmlAttribute& other);
     ~FXmlAttribute() override;
 
-    // Never null.
+    // Never null. A value made wide (below) answers "" here: read it through getValueString.
     const char8* getName() const;
     const char8* getValue() const;
+    // The value in either width.
+    const String& getValueString() const { return value; }
+    // Converts the value to a wide text through the ANSI code page (for values holding decoded bytes
+    // of 0x80 and above, which the parser was asked to deliver wide).
+    void makeValueWide();
     void setName(const char8* text);
     void setValue(const char8* text);
 

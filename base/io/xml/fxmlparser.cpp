@@ -352,6 +352,7 @@ bool FXmlParser::readAttributes(std::vector<FXmlAttribute*>& used, bool processi
             attribute = new FXmlAttribute(text, value);
             attributePool.push_back(attribute);
         }
+        if (highByte && (flags & kWideHighValues)) attribute->makeValueWide();
         poolUsed++;
         used.push_back(attribute);
     }

@@ -217,6 +217,43 @@ TEST(IoXmlTagParser, EntityColumns) {
     EXPECT_EQ(parseText("<a v=\"&#0;&#x100;\"/>").log, (Log{"S:a v=&#0;&#x100;/"}));
 }
 
+// Values holding decoded bytes of 0x80 and above come wide (through Windows-1252) when asked for; others
+// stay 8-bit, also when the attribute object is reused for the next tag.
+TEST(IoXmlTagParser, HighByteValuesComeWideWhenAsked) {
+    struct WideRecorder : RecordingParser {
+        using RecordingParser::RecordingParser;
+        bool startElement(const char8* name, CmContainer& attributes, bool isEmpty, void* userData) override {
+            for (int32 i = 0; i < attributes.count(); i++) {
+                const String& value = static_cast<FXmlAttribute*>(attributes.at(i))->getValueString();
+                std::u16string units;
+                if (value.isWide())
+                    for (const char16* c = value.text16(); c && *c; c++)
+                        units.push_back(*c);
+                values.emplace_back(value.isWide(), units);
+            }
+            return RecordingParser::startElement(name, attributes, isEmpty, userData);
+        }
+        std::vector<std::pair<bool, std::u16string>> values;
+    };
+    const std::string text = "<r><a v=\"x&#128;&eacute;\" w=\"plain\"/><b v=\"&#65;\"/></r>";
+    for (uint32 flags : {0u, static_cast<uint32>(FXmlParser::kWideHighValues)}) {
+        ExactInput input(text);
+        WideRecorder parser(input.stream);
+        parser.setFlags(flags);
+        ASSERT_TRUE(parser.parse(nullptr));
+        ASSERT_EQ(parser.values.size(), 3u);
+        const bool wide = flags != 0;
+        EXPECT_EQ(parser.values[0].first, wide);
+        if (wide) {
+            EXPECT_EQ(parser.values[0].second, (std::u16string{u'x', 0x20AC, 0x00E9}));
+        }
+        EXPECT_FALSE(parser.values[1].first);
+        EXPECT_FALSE(parser.values[2].first);
+        // The 8-bit reading of a wide value is empty rather than half a text.
+        EXPECT_EQ(parser.log[1], wide ? "S:a v= w=plain/" : "S:a v=x\x80\xE9 w=plain/");
+    }
+}
+
 // A handler that reads an element's content itself, through a nested parse or skipElement.
 class NestingParser : public RecordingParser {
 public:
