@@ -22,8 +22,7 @@ int32 truncateToInt32(double value) {
 } // namespace
 
 bool Point::bound(const Rect& rect) {
-    x = std::min(std::max(x, rect.left), rect.right);
-    y = std::min(std::max(y, rect.top), rect.bottom);
+    rect.clampPoint(*this);
     return true;
 }
 

@@ -4,6 +4,10 @@
 
 namespace Korvane {
 
+KR_IMPLEMENT_CMOBJECT(FStreamProxy, FStream)
+
+FStreamProxy::FStreamProxy() noexcept = default;
+
 FStreamProxy::FStreamProxy(FStream* inner, int64 windowStart, int64 windowSize)
     : inner(inner), windowStart(windowStart < 0 ? 0 : windowStart), windowSize(windowSize),
       position(this->windowStart) {
@@ -15,8 +19,8 @@ FStreamProxy::FStreamProxy(FStream* inner, int64 windowStart, int64 windowSize)
 }
 
 FStreamProxy::FStreamProxy(const FStreamProxy& other)
-    : FStream(other), inner(other.inner), windowStart(other.windowStart), windowSize(other.windowSize),
-      position(other.position) {
+    : FStream(other), ISizeableStream(), inner(other.inner), windowStart(other.windowStart),
+      windowSize(other.windowSize), position(other.position) {
     if (inner) inner->addRef();
 }
 
@@ -25,23 +29,24 @@ FStreamProxy::~FStreamProxy() {
     inner = nullptr;
 }
 
-CmObject* FStreamProxy::clone() const {
-    return new (std::nothrow) FStreamProxy(*this);
+tresult FStreamProxy::queryInterface(const TUID iid, void** obj) {
+    KR_QUERY_INTERFACE(iid, obj, ISizeableStream)
+    return FStream::queryInterface(iid, obj);
 }
 
-int64 FStreamProxy::clampCount(int64 size) const {
+int64 FStreamProxy::prepareTransfer(int64 size) {
+    if (inner->seek(position, kSeekSet) != position) return -1;
     if (windowSize <= 0) return size;
-    const int64 left = windowStart + windowSize - position;
+    const int64 left = windowStart + windowSize - inner->tell();
     if (left < 0) return -1;
     return size < left ? size : left;
 }
 
 int64 FStreamProxy::readRaw(void* buffer, int64 size) {
     if (!inner) return -1;
-    const int64 count = clampCount(size);
-    if (count < 0) return -1;
-    if (inner->seek(position, kSeekSet) != position) return -1;
-    const int64 done = count > 0 ? inner->readRaw(buffer, count) : 0;
+    const int64 count = prepareTransfer(size);
+    if (count <= 0) return count;
+    const int64 done = inner->readRaw(buffer, count);
     const int64 now = inner->tell();
     if (now >= 0) position = now;
     return done;
@@ -49,10 +54,9 @@ int64 FStreamProxy::readRaw(void* buffer, int64 size) {
 
 int64 FStreamProxy::writeRaw(const void* buffer, int64 size) {
     if (!inner) return -1;
-    const int64 count = clampCount(size);
-    if (count < 0) return -1;
-    if (inner->seek(position, kSeekSet) != position) return -1;
-    const int64 done = count > 0 ? inner->writeRaw(buffer, count) : 0;
+    const int64 count = prepareTransfer(size);
+    if (count <= 0) return count;
+    const int64 done = inner->writeRaw(buffer, count);
     const int64 now = inner->tell();
     if (now >= 0) position = now;
     return done;
@@ -60,31 +64,32 @@ int64 FStreamProxy::writeRaw(const void* buffer, int64 size) {
 
 int64 FStreamProxy::seek(int64 offset, int32 mode) {
     if (!inner) return -1;
-    int64 end;
-    if (windowSize > 0) {
-        end = windowStart + windowSize;
-    } else {
-        const int64 keep = inner->tell();
-        end = inner->seek(0, kSeekEnd);
-        inner->seek(keep, kSeekSet);
-        if (end < windowStart) end = windowStart;
-    }
     int64 target;
     switch (mode) {
+    case kSeekSet:
+        target = windowStart + offset;
+        break;
     case kSeekCurrent:
         target = position + offset;
         break;
     case kSeekEnd:
-        target = end + offset;
+        if (windowSize > 0) {
+            target = windowStart + windowSize + offset;
+        } else {
+            // An open window ends where the inner stream ends.
+            if (inner->seek(offset, kSeekEnd) < 0) return -1;
+            target = inner->tell();
+            if (target < 0) return -1;
+        }
         break;
     default:
-        target = windowStart + offset;
+        target = windowStart;
         break;
     }
     if (target < windowStart) target = windowStart;
-    if (target > end) target = end;
+    if (windowSize > 0 && target > windowStart + windowSize) target = windowStart + windowSize;
     position = target;
-    return position - windowStart;
+    return tell();
 }
 
 int64 FStreamProxy::tell() {
@@ -93,6 +98,29 @@ int64 FStreamProxy::tell() {
 
 void FStreamProxy::reset() {
     position = windowStart;
+}
+
+void FStreamProxy::flush() {
+    if (inner) inner->flush();
+}
+
+tresult FStreamProxy::getSize(int64* size) {
+    if (!inner) return kInternalError;
+    if (!size) return E_INVALIDARG;
+    if (windowSize > 0) {
+        *size = windowSize;
+        return kResultOk;
+    }
+    const int64 keep = inner->tell();
+    const int64 end = inner->seek(0, kSeekEnd);
+    if (keep >= 0) inner->seek(keep, kSeekSet);
+    if (end < 0) return kInternalError;
+    *size = end > windowStart ? end - windowStart : 0;
+    return kResultOk;
+}
+
+tresult FStreamProxy::setSize(int64) {
+    return E_NOTIMPL;
 }
 
 } // namespace Korvane
