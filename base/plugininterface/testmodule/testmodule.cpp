@@ -8,6 +8,8 @@
 #include "base/plugininterface/entry/moduleentry.h"
 #include "base/plugininterface/entry/qevattributelist.h"
 #include "base/plugininterface/entry/qevmessage.h"
+#include "base/plugininterface/testmodule/kittestcontroller.h"
+#include "base/plugininterface/testmodule/kittestprocessor.h"
 #include "base/plugininterface/testmodule/testmoduleids.h"
 
 #include <cstring>
@@ -29,6 +31,14 @@ FUnknown* createAttributeList(void*) {
     return static_cast<Qev::IAttributeList*>(new (std::nothrow) Qev::QevAttributeList);
 }
 
+FUnknown* createProcessor(void*) {
+    return static_cast<Qev::IAudioProcessor*>(new (std::nothrow) KitTestModule::KitTestProcessor);
+}
+
+FUnknown* createController(void*) {
+    return static_cast<Qev::IEditController*>(new (std::nothrow) KitTestModule::KitTestController);
+}
+
 struct ClassEntry {
     const FUID& cid;
     const char8* category;
@@ -41,6 +51,8 @@ const ClassEntry classTable[] = {
     {KitTestModule::kMessageClass, "Kit Test Class", "Test Message", "Test|Message", &createMessage},
     {KitTestModule::kAttributeListClass, "Kit Test Class", "Test Attribute List", "Test|Attributes",
      &createAttributeList},
+    {KitTestModule::kProcessorClass, "Audio Module Class", "Test Gain", "Fx|Test", &createProcessor},
+    {KitTestModule::kControllerClass, "Component Controller Class", "Test Gain Controller", "", &createController},
 };
 
 void copyText(char8* to, const char8* from, size_t size) {

@@ -122,7 +122,7 @@ TEST_F(KitTestModule, FactoryListsAndCreatesClasses) {
     EXPECT_EQ(info.flags, 16);
 
     auto classes = listClasses(factory);
-    ASSERT_EQ(classes.size(), 2u);
+    ASSERT_EQ(classes.size(), 4u);
     EXPECT_EQ(FUID(classes[0].cid), ::KitTestModule::kMessageClass);
     EXPECT_STREQ(classes[0].name, "Test Message");
     EXPECT_EQ(FUID(classes[1].cid), ::KitTestModule::kAttributeListClass);
