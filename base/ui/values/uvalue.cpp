@@ -11,6 +11,7 @@ namespace {
 
 constexpr int32 kValueChanged = 1;
 constexpr int32 kGoingAway = 2;
+constexpr int32 kEditStateChanged = 4;
 
 // Lazily translated texts of the on/off state; the English text stands until the program's translation
 // table is there.
@@ -20,6 +21,7 @@ const char8* const kOffText = "Off";
 } // namespace
 
 UValue::~UValue() {
+    if (ownerOwned && owner) owner->release();
     // No change may reach a dependent after the value is gone: tell them now, and drop what is queued.
     if (IUpdateHandler* handler = FObject::getUpdateHandler()) {
         handler->triggerUpdates(this, kGoingAway);
@@ -33,7 +35,41 @@ UValue::~UValue() {
 }
 
 void UValue::changed(int32 message) {
-    deferUpdate(message);
+    if ((flags & kHoldChanges) != 0) return;
+    if ((flags & kImmediateChanges) != 0)
+        CmObject::changed(message);
+    else
+        deferUpdate(message);
+}
+
+void UValue::setOwner(IDependent* newOwner, int32 newTag, bool owned) {
+    tag = newTag;
+    if (newOwner == owner) {
+        ownerOwned = owned && newOwner;
+        return;
+    }
+    IDependent* old = ownerOwned ? owner : nullptr;
+    owner = newOwner;
+    ownerOwned = owned && newOwner;
+    if (old) old->release();
+}
+
+int32 UValue::notifyEdit() {
+    if ((flags & kSilentEdit) != 0) return 0;
+    if (owner) owner->update(static_cast<FObject*>(this), kValueChanged);
+    return 1;
+}
+
+void UValue::beginEdit() {
+    if ((flags & kEditing) != 0) return;
+    flags |= kEditing;
+    changed(kEditStateChanged);
+}
+
+void UValue::endEdit() {
+    if ((flags & kEditing) == 0) return;
+    flags &= ~uint32(kEditing);
+    changed(kEditStateChanged);
 }
 
 void UValue::setValue(int32 value) {

@@ -110,7 +110,7 @@ public:
         if (!data && typed && !typed->data) return true;
         int32 size = other->getDataSize();
         if (size < 0) return false;
-        if (size == 0) return equalsData(nullptr, 0) || (data && data->getDataSize() == 0);
+        if (size == 0) return equalsData(nullptr, 0);
         auto* bytes = new uint8[static_cast<size_t>(size)];
         bool same = other->getData(bytes) && equalsData(bytes, size);
         delete[] bytes;
