@@ -1,6 +1,8 @@
 #include "base/platform/components/fcomponentdescription.h"
 
 #include "base/core/values/cmdelegatingunknown.h"
+#include "base/io/paths/fnpath.h"
+#include "base/os/file/pathservices.h"
 
 #include <cstring>
 
@@ -86,12 +88,26 @@ const char8* FComponentDescription::getEmail() const {
     return kMakerEmail;
 }
 
+// The file of the running module, made on first use; null when the system cannot tell it.
+static FPath* runningModulePath() {
+    static FNPath* path = [] {
+        const std::string file = Os::modulePath();
+        if (file.empty()) return static_cast<FNPath*>(nullptr);
+        String text;
+        text.assignFromUtf8(file.c_str());
+        static FNPath made(text, FPath::kFile);
+        return &made;
+    }();
+    return path;
+}
+
 String FComponentDescription::getFileName() const {
-    return String();
+    FPath* path = runningModulePath();
+    return path ? String(path->name()) : String();
 }
 
 FPath* FComponentDescription::getPath() const {
-    return nullptr;
+    return runningModulePath();
 }
 
 FUnknown* FComponentDescription::createInstance(FUnknown* context) {

@@ -38,9 +38,10 @@ public:
     virtual const char8* getVendor() const;
     virtual const char8* getUrl() const;
     virtual const char8* getEmail() const;
-    // The file that implements the component; empty while the running module's location is unknown.
+    // The name of the file that implements the component: here the running module's; empty when the
+    // system cannot tell it.
     virtual String getFileName() const;
-    // A path object for that file (no reference for the caller); null while the location is unknown.
+    // A path object for that file (process-wide, no reference for the caller); null when unknown.
     virtual FPath* getPath() const;
     // A new object from the creation function (null without one); a new object marks the component active.
     virtual FUnknown* createInstance(FUnknown* context);

@@ -1,6 +1,9 @@
 #include "base/platform/components/fcomponentregistry.h"
 
 #include "base/core/object/metaclass.h"
+#include "base/core/startup/onetimeprocedure.h"
+#include "base/io/files/ffiletype.h"
+#include "base/io/preferences/fdefaultpool.h"
 
 #include <atomic>
 #include <cstring>
@@ -13,29 +16,36 @@ namespace {
 // Change message posted when the set of components changes.
 constexpr int32 kComponentsChanged = 1;
 
-FObject* newRegistryInstance() {
-    return &FComponentRegistry::instance();
-}
-
 const char8* orEmpty(const char8* text) {
     return text ? text : "";
+}
+
+FObject* newRegistryInstance() {
+    return &FComponentRegistry::instance();
 }
 
 // The registry exists from static initialisation on.
 [[maybe_unused]] FComponentRegistry& registryAtLoad = FComponentRegistry::instance();
 
+// At start-up the module file type joins the file types the system knows.
+bool registerModuleFileType() {
+    FFileType::registerType(&FComponentRegistry::instance().getModuleFileType());
+    return true;
+}
+OneTimeProcedure registryStartup(true, &registerModuleFileType, "FComponentRegistry", 0);
+
 } // namespace
 
 // Reachable through the class factory under the identifier of its interface.
 MetaClass FComponentRegistry::metaClassRecord("FComponentRegistry", &newRegistryInstance,
-                                              IComponentRegistry::iid.toTUID(), &CmObject::metaClassRecord, 0);
+                                              IComponentRegistry::iid.toTUID(), &FModuleManager::metaClassRecord, 0);
 
 FComponentRegistry& FComponentRegistry::instance() {
     static FComponentRegistry registry;
     return registry;
 }
 
-FComponentRegistry::FComponentRegistry() {
+FComponentRegistry::FComponentRegistry() : FModuleManager(u"Components") {
     descriptions.setOwnership(true);
     viewComponents.setOwnership(true);
     acceptedCategories.reserve(10);
@@ -43,45 +53,18 @@ FComponentRegistry::FComponentRegistry() {
 }
 
 FComponentRegistry::~FComponentRegistry() {
+    // The components go before the modules that implement them.
     descriptions.removeAll();
     viewComponents.removeAll();
 }
 
 tresult FComponentRegistry::queryInterface(const TUID queryIid, void** obj) {
     KR_QUERY_INTERFACE(queryIid, obj, IComponentRegistry)
-    return CmObject::queryInterface(queryIid, obj);
+    return FModuleManager::queryInterface(queryIid, obj);
 }
 
 //------------------------------------------------------------------------------------------------------
 // Walking the ordered list
-
-template <typename Visit> FComponentDescription* FComponentRegistry::findAny(Visit visit) const {
-    std::unique_ptr<CmIterator> iterator(descriptions.newIterator());
-    if (!iterator) return nullptr;
-    while (CmObject* object = iterator->next()) {
-        auto* description = static_cast<FComponentDescription*>(object);
-        if (visit(description)) return description;
-    }
-    return nullptr;
-}
-
-template <typename Visit>
-FComponentDescription* FComponentRegistry::findInRun(const char8* category, Visit visit) const {
-    const char8* wanted = orEmpty(category);
-    bool inRun = false;
-    std::unique_ptr<CmIterator> iterator(descriptions.newIterator());
-    if (!iterator) return nullptr;
-    while (CmObject* object = iterator->next()) {
-        auto* description = static_cast<FComponentDescription*>(object);
-        if (std::strcmp(description->getCategory(), wanted) != 0) {
-            if (inRun) break;
-            continue;
-        }
-        inRun = true;
-        if (visit(description)) return description;
-    }
-    return nullptr;
-}
 
 //------------------------------------------------------------------------------------------------------
 // Registration
@@ -103,8 +86,14 @@ bool FComponentRegistry::registerCompiledInComponent(
 
 bool FComponentRegistry::addComponent(FComponentDescription* description) {
     if (!description) return false;
-    // Components start active: no stored switch-off setting is kept yet.
+    // The stored switch; a missing key counts as on.
     description->active = true;
+    const String group = makeActivationGroupName(description->getCategory());
+    if (FDefaults* defaults = FDefaultPool::getMainStore().findDefaults(group.text8(), 0, false)) {
+        int32 value = 1;
+        if (defaults->getInt(description->getName8(), value)) description->active = value != 0;
+    }
+    // (The framework's application has nothing to do when a component is added.)
     deferUpdate(kComponentsChanged);
     const bool added = descriptions.insertSorted(description);
     if (!added) description->release();
@@ -122,6 +111,8 @@ bool FComponentRegistry::removeComponent(const FUID& classID) {
 // Lookup
 
 int32 FComponentRegistry::countComponents(const char8* category) {
+    // The first count of any category brings in the modules of the registry's folder.
+    scan();
     int32 count = 0;
     findInRun(category, [&count](FComponentDescription*) {
         ++count;
@@ -175,11 +166,6 @@ int32 FComponentRegistry::getCardinalityAt(const char8* category, int32 index) c
 bool FComponentRegistry::isComponentActive(const FUID& classID) const {
     FComponentDescription* description = findComponentByID(classID);
     return description && description->active;
-}
-
-bool FComponentRegistry::setModuleResident(const FUID& /*classID*/, bool /*resident*/) {
-    // Only components of plug-in modules have a module; none is registered in this process.
-    return false;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -260,20 +246,78 @@ FUnknown* FComponentRegistry::createComponentByName(const char8* category, const
     return description ? description->createObject(false) : nullptr;
 }
 
-void FComponentRegistry::releaseComponent(FUnknown* object) {
-    if (!object) return;
-    // Components of plug-in modules, which would take back what they handed out, are not registered in
-    // this process: the object's own reference goes.
-    object->release();
-}
-
-tresult FComponentRegistry::registerFactoryClasses(FUnknown* /*factory*/, FUnknown* /*locationProvider*/) {
-    return kNotImplemented;
-}
-
 void FComponentRegistry::removeAllModules() {
     descriptions.removeAll();
     viewComponents.removeAll();
+    FModuleManager::removeAllModules();
+}
+
+//------------------------------------------------------------------------------------------------------
+// On/off switches
+
+String FComponentRegistry::makeActivationGroupName(const char8* category) {
+    String group;
+    group.printf8("Components\\Category %s\\Available", orEmpty(category));
+    return group;
+}
+
+void FComponentRegistry::saveActiveStates(const char8* category) {
+    const String group = makeActivationGroupName(category);
+    FDefaults* defaults = FDefaultPool::getMainStore().findDefaults(group.text8(), 0, true);
+    if (!defaults) return;
+    findInRun(category, [defaults](FComponentDescription* description) {
+        defaults->setInt(description->getName8(), description->active ? 1 : 0);
+        return false;
+    });
+}
+
+//------------------------------------------------------------------------------------------------------
+// View components
+
+bool FComponentRegistry::registerViewComponent(const char8* className, const char8* kind,
+                                               FViewComponent::CreateFunction function) {
+    auto* view = new (std::nothrow) FViewComponent(className, kind, function);
+    if (!view) return false;
+    if (viewComponents.append(view)) return true;
+    view->release();
+    return false;
+}
+
+bool FComponentRegistry::hasViewComponent(const char8* className, const char8* kind) const {
+    return findView([&](FViewComponent* view) { return view->matches(className, kind); }) != nullptr;
+}
+
+bool FComponentRegistry::removeViewComponent(const char8* className, const char8* kind) {
+    FViewComponent* found = findView([&](FViewComponent* view) { return view->matches(className, kind); });
+    return found && viewComponents.remove(found);
+}
+
+int32 FComponentRegistry::countViewComponents(FObject* object, const char8* kind) const {
+    if (!object) return 0;
+    int32 count = 0;
+    findView([&](FViewComponent* view) {
+        if (view->hasKind(kind) && object->isTypeOf(view->getClassName(), true)) ++count;
+        return false;
+    });
+    return count;
+}
+
+FUnknown* FComponentRegistry::createView(FObject* object, FUnknown* argument, const char8* kind, int32 index) {
+    if (!object) return nullptr;
+    int32 counter = 0;
+    FUnknown* view = nullptr;
+    // Own class first, then any of its classes; the count runs on across both walks.
+    for (const bool withBases : {false, true}) {
+        FViewComponent* chosen = findView([&](FViewComponent* candidate) {
+            if (!candidate->hasKind(kind) || !object->isTypeOf(candidate->getClassName(), withBases)) return false;
+            if (counter == index) return true;
+            ++counter;
+            return false;
+        });
+        if (chosen && chosen->createFunction) view = chosen->createFunction(object, argument);
+        if (view) break;
+    }
+    return view;
 }
 
 } // namespace Korvane

@@ -269,6 +269,11 @@ TEST(PlatformComponentsDescription, DefaultsAndNames) {
     EXPECT_TRUE(name.equals8("Wide"));
     EXPECT_STREQ(description->getName8(), "Wide");
     EXPECT_NE(description->getVendor()[0], 0);
+    // The file of the running module (this test program).
+    ASSERT_NE(description->getPath(), nullptr);
+    String file = description->getFileName();
+    file.toMultiByte(0);
+    EXPECT_STREQ(file.text8(), "korvane_platform_tests");
 }
 
 TEST(PlatformComponentsRegistryInterface, LivesAsLongAsTheProcess) {
@@ -283,7 +288,9 @@ TEST(PlatformComponentsRegistryInterface, LivesAsLongAsTheProcess) {
     }
     EXPECT_EQ(itf->addRef(), 1u);
     EXPECT_EQ(itf->countComponents("PlatformComponents None"), 0);
-    EXPECT_EQ(itf->registerFactoryClasses(nullptr, nullptr), kNotImplemented);
+    EXPECT_EQ(itf->registerFactoryClasses(nullptr, nullptr), kInvalidArgument);
+    EXPECT_TRUE(registry.isTypeOf("FModuleManager"));
+    EXPECT_EQ(registry.clone(), nullptr);
 
     // The class factory hands out the registry under its interface's identifier.
     FObject* made = ClassFactory::instance()->createInstance(IComponentRegistry::iid.toTUID());
