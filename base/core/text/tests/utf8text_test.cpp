@@ -14,7 +14,8 @@ TEST(TextUtf8, BothWidthsAndBrokenSurrogates) {
     EXPECT_TRUE(wide.isWide());
 
     String ansi("\x80x"); // Windows-1252 euro sign
-    EXPECT_EQ(toUtf8(ansi), "\xE2\x82\xAC" "x");
+    EXPECT_EQ(toUtf8(ansi), "\xE2\x82\xAC"
+                            "x");
     EXPECT_FALSE(ansi.isWide()) << "the caller's text keeps its width";
     EXPECT_EQ(toUtf8(String()), "");
 }
