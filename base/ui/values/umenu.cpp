@@ -36,4 +36,17 @@ UMenuItem* UMenu::getItem(int32 index) const {
     return items[static_cast<size_t>(index)].get();
 }
 
+UMenuItem* UMenu::findItemByTag(int32 wantedTag) const {
+    for (const auto& item : items)
+        if (!item->subMenu && !item->isSeparator() && item->tag == wantedTag) return item.get();
+    return nullptr;
+}
+
+UMenuItem* UMenu::findItemByText(const char16* text) const {
+    if (!text) return nullptr;
+    for (const auto& item : items)
+        if (!item->subMenu && !item->isSeparator() && item->text.equalsWide(text)) return item.get();
+    return nullptr;
+}
+
 } // namespace Korvane

@@ -35,6 +35,9 @@ public:
     UMenuItem* findSubMenu(const char16* subMenuName) const;
     int32 countItems() const { return static_cast<int32>(items.size()); }
     UMenuItem* getItem(int32 index) const;
+    // The first item (not a submenu) with that tag, or with exactly that text; null when none.
+    UMenuItem* findItemByTag(int32 tag) const;
+    UMenuItem* findItemByText(const char16* text) const;
     void removeAll() { items.clear(); }
 
 private:

@@ -3,6 +3,7 @@
 #include "base/ui/values/uintdefvalue.h"
 #include "base/ui/values/umenuvalue.h"
 #include "base/ui/values/ustringlistvalue.h"
+#include "ombrix4/engine/parameters/controls/parametermidicontrollervalue.h"
 #include "ombrix4/engine/parameters/controls/parametervalue.h"
 #include "ombrix4/engine/parameters/parametertypelist.h"
 #include "ombrix4/engine/parameters/udatavalue.h"
@@ -80,8 +81,9 @@ Korvane::UValue* ParameterTypeMidiChannel::createValue() const {
 }
 
 Korvane::UValue* ParameterTypeMidiController::createValue() const {
-    // Until the controller-menu value exists, an increment value over the controller range.
-    return configureIncrement(new IntIncValue(this, minimum, maximum), increment);
+    auto* value = new ParameterMidiControllerValue(this, standardSet, offText.c_str());
+    value->setRangeText(getValueRanges());
+    return value;
 }
 
 Korvane::UValue* ParameterTypeString::createValue() const {
