@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace Korvane {
 
@@ -18,64 +19,54 @@ KR_IMPLEMENT_CMOBJECT(FPluginComponent, FComponentDescription)
 
 namespace PluginClassRecords {
 
-void copyWide(char16* to, const char16* from, int32 size) {
-    int32 i = 0;
-    for (; from && i < size - 1 && from[i]; ++i)
-        to[i] = from[i];
-    for (; i < size; ++i)
-        to[i] = 0;
-}
-
-void copy8(char8* to, const char8* from, int32 size) {
-    int32 i = 0;
-    for (; from && i < size - 1 && from[i]; ++i)
-        to[i] = from[i];
-    for (; i < size; ++i)
-        to[i] = 0;
-}
-
 namespace {
 
-// Widens an 8-bit field character by character (bounded by the source field's size too).
-void widen(char16* to, int32 toSize, const char8* from, int32 fromSize) {
+// Copies a text field up to its zero, at most toSize - 1 characters and at most fromSize, each character
+// taken as unsigned (an 8-bit character widens to the code of the same value); the rest of the field is
+// zero-filled.
+template <typename To, typename From> void copyBounded(To* to, int32 toSize, const From* from, int32 fromSize) {
     int32 i = 0;
-    for (; i < toSize - 1 && i < fromSize && from[i]; ++i)
-        to[i] = static_cast<char16>(static_cast<unsigned char>(from[i]));
-    for (; i < toSize; ++i)
-        to[i] = 0;
-}
-
-// Copies an 8-bit field up to its zero (bounded by both sizes), the rest zero.
-void copyField(char8* to, int32 toSize, const char8* from, int32 fromSize) {
-    int32 i = 0;
-    for (; i < toSize - 1 && i < fromSize && from[i]; ++i)
-        to[i] = from[i];
+    for (; from && i < toSize - 1 && i < fromSize && from[i]; ++i)
+        to[i] = static_cast<To>(static_cast<std::make_unsigned_t<From>>(from[i]));
     for (; i < toSize; ++i)
         to[i] = 0;
 }
 
 } // namespace
 
-void toWide(const PluginClassInfo2& from, PluginClassInfoWide& to) {
+void copyWide(char16* to, const char16* from, int32 size) {
+    copyBounded(to, size, from, size);
+}
+
+void copy8(char8* to, const char8* from, int32 size) {
+    copyBounded(to, size, from, size);
+}
+
+namespace {
+
+// The fields every class record has: identifier, cardinality, category and name; the rest zero.
+template <class Info> void toWideCommon(const Info& from, PluginClassInfoWide& to) {
     std::memset(&to, 0, sizeof(to));
     std::memcpy(to.cid, from.cid, sizeof(TUID));
     to.cardinality = from.cardinality;
-    copyField(to.category, PluginClassInfoWide::kCategorySize, from.category, PluginClassInfo2::kCategorySize);
-    widen(to.name, PluginClassInfoWide::kNameSize, from.name, PluginClassInfo2::kNameSize);
+    copyBounded(to.category, PluginClassInfoWide::kCategorySize, from.category, Info::kCategorySize);
+    copyBounded(to.name, PluginClassInfoWide::kNameSize, from.name, Info::kNameSize);
+}
+
+} // namespace
+
+void toWide(const PluginClassInfo2& from, PluginClassInfoWide& to) {
+    toWideCommon(from, to);
     to.classFlags = from.classFlags;
-    copyField(to.subCategories, PluginClassInfoWide::kSubCategoriesSize, from.subCategories,
-              PluginClassInfo2::kSubCategoriesSize);
-    widen(to.vendor, PluginClassInfoWide::kVendorSize, from.vendor, PluginClassInfo2::kVendorSize);
-    widen(to.version, PluginClassInfoWide::kVersionSize, from.version, PluginClassInfo2::kVersionSize);
-    widen(to.kitVersion, PluginClassInfoWide::kVersionSize, from.kitVersion, PluginClassInfo2::kVersionSize);
+    copyBounded(to.subCategories, PluginClassInfoWide::kSubCategoriesSize, from.subCategories,
+                PluginClassInfo2::kSubCategoriesSize);
+    copyBounded(to.vendor, PluginClassInfoWide::kVendorSize, from.vendor, PluginClassInfo2::kVendorSize);
+    copyBounded(to.version, PluginClassInfoWide::kVersionSize, from.version, PluginClassInfo2::kVersionSize);
+    copyBounded(to.kitVersion, PluginClassInfoWide::kVersionSize, from.kitVersion, PluginClassInfo2::kVersionSize);
 }
 
 void toWide(const PluginClassInfo& from, PluginClassInfoWide& to) {
-    std::memset(&to, 0, sizeof(to));
-    std::memcpy(to.cid, from.cid, sizeof(TUID));
-    to.cardinality = from.cardinality;
-    copyField(to.category, PluginClassInfoWide::kCategorySize, from.category, PluginClassInfo::kCategorySize);
-    widen(to.name, PluginClassInfoWide::kNameSize, from.name, PluginClassInfo::kNameSize);
+    toWideCommon(from, to);
 }
 
 bool read(IPluginFactory* factory, IPluginFactory2* factory2, IPluginFactory3* factory3, int32 index,

@@ -54,6 +54,9 @@ private:
     // The text as 8-bit characters for the C library's number readers: characters above 0x7F become
     // '?', so they can never read as part of a number. destination holds capacity + 1 bytes.
     void toNarrow(char8* destination) const noexcept;
+    // scanInt64 and scanFloat: reads the number with parse (the C library's strtoll or strtod) from the
+    // text made narrow.
+    template <typename Number, typename Parse> bool scanNumber(Number& value, Parse parse) const noexcept;
 
     char16* buffer;
     int32 capacity;

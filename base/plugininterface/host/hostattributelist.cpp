@@ -44,18 +44,27 @@ void HostAttributeList::remove(const char8* name) {
     attributes.erase(it);
 }
 
-tresult HostAttributeList::setInt(AttrID name, int64 value) {
-    if (!name) return kInvalidArgument;
+HostAttributeList::Attribute& HostAttributeList::replace(const char8* name, uint32 kind, uint32 size) {
     remove(name);
-    Attribute attribute;
-    attribute.intValue = value;
-    attribute.size = 0;
-    attribute.kind = kInteger;
-    attributes.emplace(name, attribute);
+    Attribute& attribute = attributes[name];
+    attribute.size = size;
+    attribute.kind = kind;
+    return attribute;
+}
+
+tresult HostAttributeList::replaceWithCopy(const char8* name, uint32 kind, uint32 size, const void* data,
+                                           size_t bytes) {
+    void* memory = nullptr;
+    if (bytes > 0) {
+        memory = std::malloc(bytes);
+        if (!memory) return kOutOfMemory;
+        std::memcpy(memory, data, bytes);
+    }
+    replace(name, kind, size).memory = memory;
     return kResultOk;
 }
 
-tresult HostAttributeList::getInt(AttrID name, int64& value) {
+tresult HostAttributeList::getEightBytes(AttrID name, void* value) const {
     if (!name) return kInvalidArgument;
     auto it = attributes.find(name);
     if (it == attributes.end()) return kResultFalse;
@@ -63,33 +72,30 @@ tresult HostAttributeList::getInt(AttrID name, int64& value) {
     // answer 0 rather than the address of the list's memory.
     const Attribute& attribute = it->second;
     if (attribute.kind == kString || attribute.kind == kBinary)
-        value = 0;
+        std::memset(value, 0, sizeof attribute.intValue);
     else
-        std::memcpy(&value, &attribute.intValue, sizeof value);
+        std::memcpy(value, &attribute.intValue, sizeof attribute.intValue);
     return kResultOk;
+}
+
+tresult HostAttributeList::setInt(AttrID name, int64 value) {
+    if (!name) return kInvalidArgument;
+    replace(name, kInteger, 0).intValue = value;
+    return kResultOk;
+}
+
+tresult HostAttributeList::getInt(AttrID name, int64& value) {
+    return getEightBytes(name, &value);
 }
 
 tresult HostAttributeList::setFloat(AttrID name, double value) {
     if (!name) return kInvalidArgument;
-    remove(name);
-    Attribute attribute;
-    attribute.floatValue = value;
-    attribute.size = 0;
-    attribute.kind = kFloat;
-    attributes.emplace(name, attribute);
+    replace(name, kFloat, 0).floatValue = value;
     return kResultOk;
 }
 
 tresult HostAttributeList::getFloat(AttrID name, double& value) {
-    if (!name) return kInvalidArgument;
-    auto it = attributes.find(name);
-    if (it == attributes.end()) return kResultFalse;
-    const Attribute& attribute = it->second;
-    if (attribute.kind == kString || attribute.kind == kBinary)
-        value = 0;
-    else
-        std::memcpy(&value, &attribute.intValue, sizeof value);
-    return kResultOk;
+    return getEightBytes(name, &value);
 }
 
 tresult HostAttributeList::setString(AttrID name, const TChar* string) {
@@ -99,19 +105,7 @@ tresult HostAttributeList::setString(AttrID name, const TChar* string) {
         while (string[length])
             ++length;
     if (length > 0xFFFFFFFFu) return kInvalidArgument;
-    void* memory = nullptr;
-    if (length > 0) {
-        memory = std::malloc(length * sizeof(TChar));
-        if (!memory) return kOutOfMemory;
-        std::memcpy(memory, string, length * sizeof(TChar));
-    }
-    remove(name);
-    Attribute attribute;
-    attribute.memory = memory;
-    attribute.size = static_cast<uint32>(length);
-    attribute.kind = kString;
-    attributes.emplace(name, attribute);
-    return kResultOk;
+    return replaceWithCopy(name, kString, static_cast<uint32>(length), string, length * sizeof(TChar));
 }
 
 tresult HostAttributeList::getString(AttrID name, TChar* string, uint32 sizeInBytes) {
@@ -135,19 +129,7 @@ tresult HostAttributeList::getString(AttrID name, TChar* string, uint32 sizeInBy
 
 tresult HostAttributeList::setBinary(AttrID name, const void* data, uint32 sizeInBytes) {
     if (!name || (!data && sizeInBytes > 0)) return kInvalidArgument;
-    void* memory = nullptr;
-    if (sizeInBytes > 0) {
-        memory = std::malloc(sizeInBytes);
-        if (!memory) return kOutOfMemory;
-        std::memcpy(memory, data, sizeInBytes);
-    }
-    remove(name);
-    Attribute attribute;
-    attribute.memory = memory;
-    attribute.size = sizeInBytes;
-    attribute.kind = kBinary;
-    attributes.emplace(name, attribute);
-    return kResultOk;
+    return replaceWithCopy(name, kBinary, sizeInBytes, data, sizeInBytes);
 }
 
 tresult HostAttributeList::getBinary(AttrID name, const void*& data, uint32& sizeInBytes) {

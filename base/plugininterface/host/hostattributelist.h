@@ -59,6 +59,14 @@ private:
     // Drops the named attribute and frees its memory.
     void remove(const char8* name);
     static void freeAttribute(Attribute& attribute);
+    // Drops the named attribute and stores an empty one of the kind and size in its place; the caller
+    // fills in its value.
+    Attribute& replace(const char8* name, uint32 kind, uint32 size);
+    // The same for texts and blocks: the attribute holds a copy of bytes bytes of data (no memory for
+    // 0); out-of-memory leaves the old attribute in place.
+    tresult replaceWithCopy(const char8* name, uint32 kind, uint32 size, const void* data, size_t bytes);
+    // getInt and getFloat: the stored 8 bytes into value (0 for texts and blocks).
+    tresult getEightBytes(AttrID name, void* value) const;
 
     std::atomic<int32> refCount{1};
     std::map<std::string, Attribute> attributes;

@@ -42,22 +42,6 @@ int64 toInt64Saturated(double v) {
     return static_cast<int64>(v);
 }
 
-bool textsEqual(const char16* a, const char16* b) {
-    if (!a || !b) return false;
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-int32 skipBlanks(const char16* text) {
-    int32 i = 0;
-    while (text[i] != 0 && isBlankChar(text[i]))
-        ++i;
-    return i;
-}
-
 char16 upperChar(char16 c) {
     if (c >= 0xD800 && c <= 0xDFFF) return c;
     return static_cast<char16>(std::towupper(static_cast<wint_t>(c)));
@@ -69,14 +53,6 @@ std::u16string blankSkippedUpper(const char16* text) {
     for (auto& c : result)
         c = upperChar(c);
     return result;
-}
-
-bool copyText(const char16* text, char16* buffer, int32 size) {
-    return copyTextToBuffer(text, wideLength(text), buffer, size);
-}
-
-bool copyText(const std::u16string& text, char16* buffer, int32 size) {
-    return copyTextToBuffer(text.c_str(), static_cast<int32>(text.size()), buffer, size);
 }
 
 // "%c%2d" / "%c%d" into a wide text.
@@ -220,12 +196,7 @@ bool ParameterTypeMask::fromString(const char16* text, double& normalized) const
 bool ParameterTypeMask::toString(double normalized, char16* buffer, int32 size) const {
     char digits[32];
     std::snprintf(digits, sizeof(digits), "%lld", static_cast<long long>(toInt64Saturated(toPlain(normalized))));
-    char16 wide[32];
-    int32 n = 0;
-    for (; digits[n]; ++n)
-        wide[n] = static_cast<char16>(digits[n]);
-    wide[n] = 0;
-    return copyTextToBuffer(wide, n, buffer, size);
+    return copyAsciiText(digits, buffer, size);
 }
 
 ParameterType* ParameterTypeMask::clone() const {

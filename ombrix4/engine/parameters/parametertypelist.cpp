@@ -18,22 +18,6 @@ namespace {
 const char16* const kNoteNames[12] = {u"C ", u"C#", u"D ", u"D#", u"E ", u"F ",
                                       u"F#", u"G ", u"G#", u"A ", u"A#", u"B"};
 
-bool textsEqual(const char16* a, const char16* b) {
-    if (!a || !b) return false;
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-int32 skipBlanks(const char16* text) {
-    int32 i = 0;
-    while (text[i] != 0 && isBlankChar(text[i]))
-        ++i;
-    return i;
-}
-
 bool isWhiteSpace(char16 c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || isBlankChar(c);
 }
@@ -45,10 +29,6 @@ char16 lowerChar(char16 c) {
 
 bool isAsciiLetter(char16 c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool copyText(const std::u16string& text, char16* buffer, int32 size) {
-    return copyTextToBuffer(text.c_str(), static_cast<int32>(text.size()), buffer, size);
 }
 
 std::u16string asciiToWide(const char* text) {
@@ -77,14 +57,10 @@ char16* copyOf(const char16* text) {
 //------------------------------------------------------------------------------------------------------
 ParameterTypeStringList::ParameterTypeStringList(int32 count, const char16* text, ...) noexcept
     : ParameterTypeInt(0, 1, kParamTextEmpty, u"%.0f", 1) {
-    va_list args;
-    va_start(args, text);
-    for (const char16* t = text; t; t = va_arg(args, const char16*))
-        entries.push_back(t);
-    va_end(args);
-    int32 n = getEntryCount();
-    maximum = count >= 1 ? (count == 1 ? 1 : count - 1) : n - 1;
-    stepCount = maximum - minimum;
+    va_list rest;
+    va_start(rest, text);
+    initEntries(count, text, rest);
+    va_end(rest);
 }
 
 ParameterTypeStringList::ParameterTypeStringList(int32 count, const char16* const* texts) noexcept
@@ -103,8 +79,17 @@ ParameterTypeStringList::~ParameterTypeStringList() {
 void ParameterTypeStringList::initEntries(int32 count, const char16* const* texts) {
     for (int32 i = 0; texts && texts[i] && (count < 1 || i < count); ++i)
         entries.push_back(texts[i]);
-    int32 n = getEntryCount();
-    maximum = count >= 1 ? (count == 1 ? 1 : count - 1) : n - 1;
+    setRangeFor(count);
+}
+
+void ParameterTypeStringList::initEntries(int32 count, const char16* text, va_list rest) {
+    for (const char16* t = text; t; t = va_arg(rest, const char16*))
+        entries.push_back(t);
+    setRangeFor(count);
+}
+
+void ParameterTypeStringList::setRangeFor(int32 count) {
+    maximum = count >= 1 ? (count == 1 ? 1 : count - 1) : getEntryCount() - 1;
     stepCount = maximum - minimum;
 }
 
@@ -181,7 +166,7 @@ bool ParameterTypeStringList::toString(double normalized, char16* buffer, int32 
         return false;
     }
     const char16* text = displayText(entries[static_cast<size_t>(index)]);
-    return copyTextToBuffer(text, wideLength(text), buffer, size);
+    return copyText(text, buffer, size);
 }
 
 const char16** ParameterTypeStringList::copyEntries() const {
@@ -218,14 +203,10 @@ int32 ParameterTypeStringList::removeEntries(const char16* text) {
 
 //------------------------------------------------------------------------------------------------------
 ParameterTypeMenuStringList::ParameterTypeMenuStringList(int32 count, const char16* text, ...) noexcept {
-    va_list args;
-    va_start(args, text);
-    for (const char16* t = text; t; t = va_arg(args, const char16*))
-        entries.push_back(t);
-    va_end(args);
-    int32 n = getEntryCount();
-    maximum = count >= 1 ? (count == 1 ? 1 : count - 1) : n - 1;
-    stepCount = maximum - minimum;
+    va_list rest;
+    va_start(rest, text);
+    initEntries(count, text, rest);
+    va_end(rest);
     matchLastPathSegment = true;
 }
 
@@ -338,7 +319,7 @@ bool ParameterTypeMidiChannel::toString(double normalized, char16* buffer, int32
         std::snprintf(text, sizeof(text), "%c%d", 'A' + port, channel);
     else
         std::snprintf(text, sizeof(text), "%d", channel);
-    return copyText(asciiToWide(text), buffer, size);
+    return copyAsciiText(text, buffer, size);
 }
 
 ParameterType* ParameterTypeMidiChannel::clone() const {
@@ -543,7 +524,7 @@ bool ParameterTypeMidiController::toString(double normalized, char16* buffer, in
     double plain = toPlain(normalized);
     long long number = plain > 9e18 ? 0 : (plain < -9e18 ? 0 : static_cast<long long>(plain));
     std::snprintf(text, sizeof(text), "%lld", number);
-    return copyText(asciiToWide(text), buffer, size);
+    return copyAsciiText(text, buffer, size);
 }
 
 ParameterType* ParameterTypeMidiController::clone() const {

@@ -3,6 +3,7 @@
 
 #include "ombrix4/engine/parameters/parametertype.h"
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ public:
 protected:
     // Builds the list from a null-terminated array, with the counting rule of the constructors.
     void initEntries(int32 count, const char16* const* texts);
+    // The same from text and the rest of a null-ended argument list (every text is kept).
+    void initEntries(int32 count, const char16* text, va_list rest);
+    // The range for the count: 0..count-1 (0..1 for a count of 1), or over every entry for a count of 0
+    // or less.
+    void setRangeFor(int32 count);
     // A null-terminated array of owned copies of every entry (for clone).
     const char16** copyEntries() const;
     // The form typed text is compared with.

@@ -31,6 +31,22 @@ bool isBlankChar(char16 c) {
     return c == 0x20 || c == 0xA0 || (c >= 0x2002 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+int32 skipBlanks(const char16* text) {
+    int32 i = 0;
+    while (text[i] != 0 && isBlankChar(text[i]))
+        ++i;
+    return i;
+}
+
+bool textsEqual(const char16* a, const char16* b) {
+    if (!a || !b) return false;
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 bool readNumberFromText(const char16* text, double& value, int32 start, bool skip) {
     int32 length = wideLength(text);
     if (length == 0 || start < 0 || start >= length) return false;
@@ -146,6 +162,25 @@ bool copyTextToBuffer(const char16* text, int32 length, char16* buffer, int32 si
     return length < size;
 }
 
+bool copyText(const char16* text, char16* buffer, int32 size) {
+    return copyTextToBuffer(text, wideLength(text), buffer, size);
+}
+
+bool copyText(const std::u16string& text, char16* buffer, int32 size) {
+    return copyTextToBuffer(text.c_str(), static_cast<int32>(text.size()), buffer, size);
+}
+
+bool copyAsciiText(const char* text, char16* buffer, int32 size) {
+    if (!buffer || size <= 0) return false;
+    const auto length = static_cast<int32>(std::strlen(text));
+    int32 i = 0;
+    for (; i < length && i < size; ++i)
+        buffer[i] = static_cast<unsigned char>(text[i]);
+    for (; i < size; ++i)
+        buffer[i] = 0;
+    return length < size;
+}
+
 int32 formatDouble(const char16* format, double value, char16* out, int32 capacity) {
     if (!out || capacity <= 0) return 0;
     // The format is narrowed and checked: exactly one floating-point conversion (flags, width and
@@ -207,12 +242,7 @@ bool formatByteSize(int64 bytes, char16* buffer, int32 size) {
         std::snprintf(text, sizeof(text), "%.2f %s", static_cast<double>(bytes) / 1048576.0, "MB");
     else
         std::snprintf(text, sizeof(text), "%.2f %s", static_cast<double>(bytes) / 1073741824.0, "GB");
-    char16 wide[64];
-    int32 n = 0;
-    for (; text[n] != 0; ++n)
-        wide[n] = static_cast<unsigned char>(text[n]);
-    wide[n] = 0;
-    return copyTextToBuffer(wide, n, buffer, size);
+    return copyAsciiText(text, buffer, size);
 }
 
 } // namespace Ombrix

@@ -3,6 +3,8 @@
 
 #include "base/core/object/ftypes.h"
 
+#include <string>
+
 namespace Ombrix {
 
 using Korvane::char16;
@@ -30,6 +32,14 @@ bool formatByteSize(int64 bytes, char16* buffer, int32 size);
 // Copies a zero-terminated text into a caller buffer of size characters: at most size characters, the
 // rest of the buffer zero-filled; true when the text is shorter than size (it fits with its zero).
 bool copyTextToBuffer(const char16* text, int32 length, char16* buffer, int32 size);
+// The same for a whole zero-terminated text (null: empty) and for a wide string.
+bool copyText(const char16* text, char16* buffer, int32 size);
+bool copyText(const std::u16string& text, char16* buffer, int32 size);
+// The same for a zero-terminated 8-bit text, each byte becoming one character.
+bool copyAsciiText(const char* text, char16* buffer, int32 size);
+
+// True when both texts are there and equal character for character.
+bool textsEqual(const char16* a, const char16* b);
 
 // Formats one double with a printf-style wide format ("%.1f", "%4.2f" ...) into out (capacity characters,
 // always zero-terminated when capacity > 0); returns the length written.
@@ -38,5 +48,7 @@ int32 formatDouble(const char16* format, double value, char16* out, int32 capaci
 // True for the blanks of the core library's space test (space, no-break space, U+2002..U+200B, U+202F,
 // U+205F, U+3000); tab and line breaks are not blank.
 bool isBlankChar(char16 c);
+// The count of blank characters (isBlankChar) at the start of the text.
+int32 skipBlanks(const char16* text);
 
 } // namespace Ombrix

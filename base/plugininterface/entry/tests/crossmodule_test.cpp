@@ -5,6 +5,7 @@
 // host-support classes.
 #include "base/os/module/osmodule.h"
 #include "base/plugininterface/entry/moduleentry.h"
+#include "base/plugininterface/entry/tests/kitmoduletest.h"
 #include "base/plugininterface/host/eventlist.h"
 #include "base/plugininterface/host/hostapplication.h"
 #include "base/plugininterface/host/hostmessage.h"
@@ -63,24 +64,30 @@ struct SeenMessage {
     bool madeByHost = false;
 };
 
-// Stands between processor and controller as a host's connection proxy does: each plug-in object is
-// connected to a spy, which records every message and hands it on to the other object.
-class ConnectionSpy final : public IConnectionPoint {
+// A host object owned by the test that offers FUnknown and one interface; its count shows that the plug-in
+// gives back every reference it took.
+template <class Interface> class TestOwned : public Interface {
 public:
-    explicit ConnectionSpy(IConnectionPoint* deliverTo) : target(deliverTo) {}
-
     tresult queryInterface(const TUID iid, void** obj) override {
-        if (iidEqual(iid, FUnknown::iid.toTUID()) || iidEqual(iid, IConnectionPoint::iid.toTUID())) {
+        if (iidEqual(iid, FUnknown::iid.toTUID()) || iidEqual(iid, Interface::iid.toTUID())) {
             addRef();
-            *obj = static_cast<IConnectionPoint*>(this);
+            *obj = static_cast<Interface*>(this);
             return kResultOk;
         }
         *obj = nullptr;
         return kNoInterface;
     }
-    // Owned by the test; the count shows that the plug-in gives back every reference it took.
     uint32 addRef() override { return static_cast<uint32>(++references); }
     uint32 release() override { return static_cast<uint32>(--references); }
+
+    int32 references = 0;
+};
+
+// Stands between processor and controller as a host's connection proxy does: each plug-in object is
+// connected to a spy, which records every message and hands it on to the other object.
+class ConnectionSpy final : public TestOwned<IConnectionPoint> {
+public:
+    explicit ConnectionSpy(IConnectionPoint* deliverTo) : target(deliverTo) {}
 
     tresult connect(IConnectionPoint*) override { return kResultOk; }
     tresult disconnect(IConnectionPoint* other) override {
@@ -107,29 +114,15 @@ public:
     IConnectionPoint* target;
     std::vector<SeenMessage> messages;
     std::vector<IConnectionPoint*> disconnects;
-    int32 references = 0;
 };
 
 // The host's component handler: counts references and edits.
-class CountingHandler final : public IComponentHandler {
+class CountingHandler final : public TestOwned<IComponentHandler> {
 public:
-    tresult queryInterface(const TUID iid, void** obj) override {
-        if (iidEqual(iid, FUnknown::iid.toTUID()) || iidEqual(iid, IComponentHandler::iid.toTUID())) {
-            addRef();
-            *obj = static_cast<IComponentHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 addRef() override { return static_cast<uint32>(++references); }
-    uint32 release() override { return static_cast<uint32>(--references); }
     tresult beginEdit(ParamID) override { return kResultOk; }
     tresult performEdit(ParamID, ParamValue) override { return kResultOk; }
     tresult endEdit(ParamID) override { return kResultOk; }
     tresult restartComponent(int32) override { return kResultOk; }
-
-    int32 references = 0;
 };
 
 // One plug-in instance as the host holds it.
@@ -178,22 +171,12 @@ struct Block {
     ProcessData data{};
 };
 
-class KitCross : public ::testing::Test {
+// The module started, with the host context given to its factory.
+class KitCross : public KitModuleTest {
 protected:
-    // As a host keeps the modules it uses, the suite keeps one load for the program's life: the module's
-    // process-wide objects (made on first use, freed at process exit) stay reachable for the leak checker.
-    static void SetUpTestSuite() {
-        static Os::ModuleHandle kept = Os::loadModule(KR_KIT_TEST_MODULE);
-        ASSERT_NE(kept, nullptr) << Os::moduleError();
-    }
-
     void SetUp() override {
-        module = Os::loadModule(KR_KIT_TEST_MODULE);
-        ASSERT_NE(module, nullptr) << Os::moduleError();
-        initDll = reinterpret_cast<InitModuleProc>(Os::findModuleSymbol(module, "InitDll"));
-        exitDll = reinterpret_cast<ExitModuleProc>(Os::findModuleSymbol(module, "ExitDll"));
-        auto getFactory = reinterpret_cast<GetFactoryProc>(Os::findModuleSymbol(module, "GetPluginFactory"));
-        ASSERT_TRUE(initDll && exitDll && getFactory);
+        KitModuleTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(initDll(), 1);
         factory = getFactory();
         ASSERT_NE(factory, nullptr);
@@ -210,9 +193,7 @@ protected:
         if (exitDll) {
             EXPECT_EQ(exitDll(), 1);
         }
-        if (module) {
-            EXPECT_TRUE(Os::unloadModule(module)) << Os::moduleError();
-        }
+        KitModuleTest::TearDown();
     }
 
     template <class Interface> Interface* create(const TUID cid) {
@@ -286,9 +267,6 @@ protected:
     }
 
     HostApplication host;
-    Os::ModuleHandle module = nullptr;
-    InitModuleProc initDll = nullptr;
-    ExitModuleProc exitDll = nullptr;
     IPluginFactory* factory = nullptr;
 };
 

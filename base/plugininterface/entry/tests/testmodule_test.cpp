@@ -1,6 +1,7 @@
 // A host's view of a plug-in module: load the test module, start it, list and create its classes.
 #include "base/os/module/osmodule.h"
 #include "base/plugininterface/entry/moduleentry.h"
+#include "base/plugininterface/entry/tests/kitmoduletest.h"
 #include "base/plugininterface/interfaces/iattributelist.h"
 #include "base/plugininterface/interfaces/ihostapplication.h"
 #include "base/plugininterface/interfaces/imessage.h"
@@ -19,29 +20,15 @@ using CountProc = int32 (*)();
 using PathProc = const char8* (*)();
 using ContextProc = FUnknown* (*)();
 
-// Each test loads the module and unloads it afterwards. The suite keeps one load of its own for the
-// program's life, as a host keeps the plug-ins it uses: the module's process-wide objects (made on first
-// use, freed only at process exit) stay reachable for the leak checker.
-class KitTestModule : public ::testing::Test {
+// The module with its start and stop counters.
+class KitTestModule : public KitModuleTest {
 protected:
-    static void SetUpTestSuite() {
-        static Os::ModuleHandle kept = Os::loadModule(KR_KIT_TEST_MODULE);
-        ASSERT_NE(kept, nullptr) << Os::moduleError();
-    }
     void SetUp() override {
-        module = Os::loadModule(KR_KIT_TEST_MODULE);
-        ASSERT_NE(module, nullptr) << Os::moduleError();
-        initDll = reinterpret_cast<InitModuleProc>(Os::findModuleSymbol(module, "InitDll"));
-        exitDll = reinterpret_cast<ExitModuleProc>(Os::findModuleSymbol(module, "ExitDll"));
-        getFactory = reinterpret_cast<GetFactoryProc>(Os::findModuleSymbol(module, "GetPluginFactory"));
-        startCount = reinterpret_cast<CountProc>(Os::findModuleSymbol(module, "kitTestModuleStartCount"));
-        stopCount = reinterpret_cast<CountProc>(Os::findModuleSymbol(module, "kitTestModuleStopCount"));
-        ASSERT_TRUE(initDll && exitDll && getFactory && startCount && stopCount);
-    }
-    void TearDown() override {
-        if (module) {
-            EXPECT_TRUE(Os::unloadModule(module)) << Os::moduleError();
-        }
+        KitModuleTest::SetUp();
+        if (HasFatalFailure()) return;
+        startCount = symbol<CountProc>("kitTestModuleStartCount");
+        stopCount = symbol<CountProc>("kitTestModuleStopCount");
+        ASSERT_TRUE(startCount && stopCount);
     }
 
     // The factory's 8-bit class information, or a failed assertion.
@@ -59,10 +46,6 @@ protected:
         return classes;
     }
 
-    Os::ModuleHandle module = nullptr;
-    InitModuleProc initDll = nullptr;
-    ExitModuleProc exitDll = nullptr;
-    GetFactoryProc getFactory = nullptr;
     CountProc startCount = nullptr;
     CountProc stopCount = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "ombrix4/engine/parameters/parametertype.h"
 #include "ombrix4/engine/parameters/paramtext.h"
 
+#include "ombrix4/engine/parameters/tests/paramtypetexts.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,24 +11,10 @@
 #include <typeinfo>
 
 using namespace Ombrix;
+using ParamTypeTesting::narrow;
+using ParamTypeTesting::text;
 
 namespace {
-
-std::u16string text(const ParameterType& type, double normalized, bool* fitted = nullptr) {
-    char16 buffer[128];
-    for (auto& c : buffer)
-        c = u'#';
-    bool ok = type.toString(normalized, buffer, 128);
-    if (fitted) *fitted = ok;
-    return std::u16string(buffer);
-}
-
-std::string narrow(const std::u16string& s) {
-    std::string out;
-    for (char16 c : s)
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
 
 const char16 kInf[] = {0x221E, 0};
 const char16 kMinusInf[] = {u'-', 0x221E, 0};

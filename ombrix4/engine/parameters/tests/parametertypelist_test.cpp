@@ -1,5 +1,7 @@
 #include "ombrix4/engine/parameters/parametertypelist.h"
 
+#include "ombrix4/engine/parameters/tests/paramtypetexts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,24 +9,10 @@
 #include <string>
 
 using namespace Ombrix;
+using ParamTypeTesting::narrow;
+using ParamTypeTesting::text;
 
 namespace {
-
-std::u16string text(const ParameterType& type, double normalized, bool* fitted = nullptr) {
-    char16 buffer[64];
-    for (auto& c : buffer)
-        c = u'#';
-    bool ok = type.toString(normalized, buffer, 64);
-    if (fitted) *fitted = ok;
-    return std::u16string(buffer);
-}
-
-std::string narrow(const std::u16string& s) {
-    std::string out;
-    for (char16 c : s)
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
 
 class OnlyEven : public IParameterTypeStringListFilter {
 public:

@@ -3,60 +3,22 @@
 // while the conversions of every kind run.
 #include "ombrix4/engine/parameters/parametertypelist.h"
 #include "ombrix4/engine/parameters/udatavalue.h"
+#include "ombrix4/engine/tests/countingallocation.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace {
-
 thread_local bool countingAllocations = false;
-std::atomic<long> allocationCount{0};
-
-void* countedAllocate(std::size_t size) {
-    if (countingAllocations) allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
 } // namespace
 
-void* operator new(std::size_t size) {
-    return countedAllocate(size);
+bool CountingAllocation::counts() noexcept {
+    return countingAllocations;
 }
-void* operator new[](std::size_t size) {
-    return countedAllocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (countingAllocations) allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (countingAllocations) allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+
+using CountingAllocation::allocations;
 
 using namespace Ombrix;
 
@@ -102,8 +64,8 @@ TEST(ParamTypeAllocation, ConversionsAllocateNothing) {
     auto* probe = new int(3);
     countingAllocations = false;
     delete probe;
-    ASSERT_EQ(allocationCount.load(), 1);
-    allocationCount = 0;
+    ASSERT_EQ(allocations.load(), 1);
+    allocations = 0;
 
     double sum = 0;
     countingAllocations = true;
@@ -116,6 +78,6 @@ TEST(ParamTypeAllocation, ConversionsAllocateNothing) {
         }
     }
     countingAllocations = false;
-    EXPECT_EQ(allocationCount.load(), 0);
+    EXPECT_EQ(allocations.load(), 0);
     EXPECT_TRUE(sum == sum);
 }
