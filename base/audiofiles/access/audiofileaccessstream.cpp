@@ -19,10 +19,17 @@ constexpr int64 kNoPosition = static_cast<int64>(std::numeric_limits<int32>::min
 // Flags of the frame count grown by writes.
 constexpr int32 kFrameCountFlags = 2;
 
-// data offset + frame * frame size, false when it does not fit 64 bits.
+// data offset + frame * frame size, false for a negative frame or when it does not fit 64 bits.
 bool bytePosition(int64 offset, int64 frame, int64 frameSize, int64& result) {
     int64 product = 0;
+    if (frame < 0) return false;
     return !__builtin_mul_overflow(frame, frameSize, &product) && !__builtin_add_overflow(offset, product, &result);
+}
+
+// The frame at a byte position; a position before the data offset lies in the header and has no frame.
+int64 frameAtByte(int64 position, int64 offset, int32 frameSize) {
+    if (frameSize <= 0 || position < 0 || position < offset) return kNoPosition;
+    return (position - offset) / frameSize;
 }
 
 } // namespace
@@ -74,7 +81,9 @@ int32 AudioFileAccessStream::clampToEnd(int32 count, int64 position) const {
 int32 AudioFileAccessStream::readFrames(int32 count, void* buffer) {
     const int32 size = frameSize();
     if (!stream || count <= 0 || size == 0 || !buffer) return kAudioAccessFailed;
-    const int32 frames = clampToEnd(count, tellFrame());
+    const int64 at = tellFrame();
+    if (at < 0) return kAudioAccessFailed; // before the frames: header bytes are no audio
+    const int32 frames = clampToEnd(count, at);
     if (frames <= 0) return 0;
     const int64 bytes = stream->readRaw(buffer, static_cast<int64>(frames) * size);
     if (bytes <= 0) return static_cast<int32>(std::max<int64>(bytes, kAudioAccessFailed));
@@ -83,7 +92,7 @@ int32 AudioFileAccessStream::readFrames(int32 count, void* buffer) {
 
 int32 AudioFileAccessStream::writeFrames(int32 count, const void* buffer) {
     const int32 size = frameSize();
-    if (!stream || count <= 0 || size == 0 || !buffer) return kAudioAccessFailed;
+    if (!stream || count <= 0 || size == 0 || !buffer || tellFrame() < 0) return kAudioAccessFailed;
     const int64 bytes = stream->writeRaw(buffer, static_cast<int64>(count) * size);
     if (bytes <= 0) return kAudioAccessFailed;
     written |= 1;
@@ -105,9 +114,7 @@ int64 AudioFileAccessStream::seekFrame(int64 frame) {
 int64 AudioFileAccessStream::tellFrame() {
     const int32 size = frameSize();
     if (!stream || size == 0) return kNoPosition;
-    const int64 position = stream->tell();
-    if (position < 0) return kNoPosition;
-    return (position - dataOffset()) / size;
+    return frameAtByte(stream->tell(), dataOffset(), size);
 }
 
 bool AudioFileAccessStream::closeStream() {
@@ -136,7 +143,9 @@ int32 AudioBlockAccessStream::readFrames(int32 count, void* buffer) {
     const int32 size = frameSize();
     if (count <= 0 || size == 0 || !buffer) return kAudioAccessFailed;
     if (!cache) return kAudioAccessFailed;
-    const int32 frames = clampToEnd(count, tellFrame());
+    const int64 at = tellFrame();
+    if (at < 0) return kAudioAccessFailed; // before the frames: header bytes are no audio
+    const int32 frames = clampToEnd(count, at);
     int64 remaining = static_cast<int64>(frames) * size;
     const int64 start = position;
     auto* out = static_cast<uint8*>(buffer);
@@ -172,8 +181,7 @@ int64 AudioBlockAccessStream::seekFrame(int64 frame) {
 
 int64 AudioBlockAccessStream::tellFrame() {
     const int32 size = frameSize();
-    if (size == 0) return kNoPosition;
-    return (position - dataOffset()) / size;
+    return frameAtByte(position, dataOffset(), size);
 }
 
 } // namespace Korvane

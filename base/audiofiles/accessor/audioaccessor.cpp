@@ -207,16 +207,20 @@ bool AudioAccessor::setFrameSize(int32 size) {
     return true;
 }
 
+void AudioAccessor::fitFrameSize() {
+    if (channels < 1) return;
+    int32 needed = (sampleSize / 8) * channels;
+    if (frameSize < needed || (sampleSize < (frameSize / channels) * 8 && sampleSize != 24))
+        frameSize = static_cast<int16>(needed);
+}
+
 int32 AudioAccessor::getSampleSize() {
     return sampleSize;
 }
 
 bool AudioAccessor::setSampleSize(int32 size) {
     sampleSize = static_cast<int16>(size);
-    if (channels < 1) return true;
-    int32 needed = (sampleSize / 8) * channels;
-    if (frameSize < needed || (sampleSize < (frameSize / channels) * 8 && sampleSize != 24))
-        frameSize = static_cast<int16>(needed);
+    fitFrameSize();
     return true;
 }
 
@@ -235,10 +239,7 @@ int32 AudioAccessor::getChannelCount() {
 
 bool AudioAccessor::setChannelCount(int32 count) {
     channels = static_cast<int16>(count);
-    if (channels < 1) return true;
-    int32 needed = (sampleSize / 8) * channels;
-    if (frameSize < needed || (sampleSize < (frameSize / channels) * 8 && sampleSize != 24))
-        frameSize = static_cast<int16>(needed);
+    fitFrameSize();
     return true;
 }
 

@@ -89,6 +89,8 @@ private:
     // Source rate divided by target rate.
     double rateRatio() const;
     bool ratesAgree() const;
+    // Grows the frame size to the sample size times the channels (a 24-bit sample may sit in a wider slot).
+    void fitFrameSize();
     bool ensureConverter();
     int32 convertRead(int32 count, void* buffer);
     int32 convertWrite(int32 count, const void* buffer, bool final);

@@ -726,6 +726,10 @@ bool AudioFile::setLoop(int32 index, int64 start, int64 end) {
     return true;
 }
 
+void AudioFile::clearLoops() {
+    loops.clear();
+}
+
 // ---- Helpers for handlers and callers ----
 
 bool AudioFile::convertOriginSamples(KrMedia::PAttributes& set) {

@@ -130,6 +130,8 @@ public:
     bool getLoop(int32 index, int64& start, int64& end) const;
     bool addLoop(int64 start, int64 end);
     bool setLoop(int32 index, int64 start, int64 end);
+    // Drops every loop without marking the file modified (a handler does this before reading a header).
+    void clearLoops();
     int16 getLoopCapacity() const { return loopCapacity; }
     void setLoopCapacity(int16 capacity) { loopCapacity = capacity; }
 

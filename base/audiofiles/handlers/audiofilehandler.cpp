@@ -243,15 +243,19 @@ void AudioFileHandler::copyAttributes(const KrMedia::PAttributes& source) {
         AudioFileKeys::kSampleFormat,   AudioFileKeys::kChannels,   AudioFileKeys::kSampleSize,
         AudioFileKeys::kSampleRate,     AudioFileKeys::kFrameCount,
     };
-    KrMedia::PAttributes& target = file->attributeSet();
+    copyKeys(file->attributeSet(), source, kKeys);
+}
+
+void AudioFileHandler::copyKeys(KrMedia::PAttributes& target, const KrMedia::PAttributes& source,
+                                std::span<const char8* const> keys) {
     if (&target == &source) {
         // Copying a set onto itself still gives object values copies of their own.
         KrMedia::PAttributes snapshot(source);
-        for (const char8* key : kKeys)
+        for (const char8* key : keys)
             target.copyAttribute(key, snapshot);
         return;
     }
-    for (const char8* key : kKeys)
+    for (const char8* key : keys)
         target.copyAttribute(key, source);
 }
 

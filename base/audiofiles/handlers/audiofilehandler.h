@@ -3,6 +3,8 @@
 
 #include "base/core/object/cmobject.h"
 
+#include <span>
+
 namespace Korvane {
 
 class AudioAccessStream;
@@ -103,6 +105,9 @@ public:
 protected:
     // Closes a stream the handler opened (through the file system when it is a file stream).
     static void closeStream(FStream* stream);
+    // Copies the keys the source has into the target; the target may be the source itself.
+    static void copyKeys(KrMedia::PAttributes& target, const KrMedia::PAttributes& source,
+                         std::span<const char8* const> keys);
     // Writes frames and header to a new file: the shared steps of createWriteStream and openWriteFileStream.
     FStream* createAndWriteHeader(int32 mode);
 

@@ -103,7 +103,7 @@ bool SampleStream::openClip(PAudioClip* clip) {
         if (handler->queryInterface(ICompressedSampleStreamInfoCreator::iid.toTUID(),
                                     reinterpret_cast<void**>(&creator)) == kResultOk &&
             creator) {
-            compressedInfo = creator->createStreamInfo();
+            compressedInfo = creator->createSampleStreamInfo();
             creator->release();
         }
     } else {
@@ -131,7 +131,7 @@ bool SampleStream::setUpPages(int32 pageSize) {
     if (!pageStream) return true;
     if (compressedInfo && frameCount > 0) {
         int32 blockSize = 0;
-        int64 offset = compressedInfo->getBlockOffset(frameCount - 1, blockSize);
+        int64 offset = compressedInfo->getBlockPosition(frameCount - 1, &blockSize);
         return pageStream->setUpPages(pageSize, offset + blockSize, 1, 1, dataOffset);
     }
     return pageStream->setUpPages(pageSize, frameCount, channelCount, bytesPerSample, dataOffset);

@@ -16,9 +16,11 @@ namespace Ombrix {
 class ICompressedSampleStreamInfo {
 public:
     virtual ~ICompressedSampleStreamInfo() = default;
-    // The byte offset, relative to the sample's data offset, of the block holding the frame; blockSize
-    // receives the block's size in bytes.
-    virtual int64 getBlockOffset(int64 frame, int32& blockSize) = 0;
+    // The kind of compression the map decodes.
+    virtual int32 getCompressionKind() = 0;
+    // The position of the block holding the frame, counted from the sample's data offset; blockSize, when
+    // given, receives the block's size in bytes.
+    virtual int64 getBlockPosition(int64 frame, int32* blockSize) = 0;
 };
 
 // Answered by the handler of compressed sample files: makes the block map of its file.
@@ -26,7 +28,7 @@ class ICompressedSampleStreamInfoCreator : public Korvane::FUnknown {
 public:
     static constexpr Korvane::FUID iid{0x821132A9, 0x2F704DC0, 0x92FE95CD, 0xDF3C0767};
     // A new block map bound to the handler's block table, owned by the caller.
-    virtual ICompressedSampleStreamInfo* createStreamInfo() = 0;
+    virtual ICompressedSampleStreamInfo* createSampleStreamInfo() = 0;
 
 protected:
     ~ICompressedSampleStreamInfoCreator() = default;

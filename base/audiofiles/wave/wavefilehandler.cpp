@@ -5,6 +5,7 @@
 #include "base/audiofiles/codec/codecattributes.h"
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/file/audiofilekeys.h"
+#include "base/audiofiles/metadata/aixmlhandler.h"
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
 #include "base/audiofiles/wavechunkid.h"
 #include "base/core/startup/onetimeprocedure.h"
@@ -17,13 +18,6 @@
 #include "base/io/streams/fstream.h"
 #include "base/media/attributes/pattributes.h"
 #include "base/media/lists/uhostlist.h"
-
-#if defined(KR_AUDIOFILES_HAVE_IXML)
-#include "base/audiofiles/metadata/aixmlhandler.h"
-#define KR_WAVE_HAS_IXML 1
-#else
-#define KR_WAVE_HAS_IXML 0
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +134,32 @@ KrMedia::PAttributes* attributeSetOf(FUnknown* unknown) {
 
 FUnknown* unknownOf(CmObject* object) {
     return object ? static_cast<FUnknown*>(static_cast<FObject*>(object)) : nullptr;
+}
+
+// Chunks behind the sample data larger than this together are not kept when frames may be appended.
+constexpr int64 kMaxTrailingSize = 64 * 1024 * 1024;
+
+// True when the bytes are a plain run of whole chunks with printable identifiers (the pad byte of an odd
+// last chunk may be missing).
+bool isChunkRun(const std::string& bytes, bool padded) {
+    const uint64 length = bytes.size();
+    uint64 position = 0;
+    while (position < length) {
+        if (position + 8 > length) return false;
+        auto word = [&](uint64 at) {
+            uint32 value = 0;
+            for (int32 i = 3; i >= 0; --i)
+                value = (value << 8) | static_cast<uint8>(bytes[at + static_cast<uint64>(i)]);
+            return value;
+        };
+        const uint32 id = word(position);
+        const uint32 size = word(position + 4);
+        if (!printableId(id)) return false;
+        const uint64 end = position + 8 + size;
+        position = end + (padded && (size & 1) ? 1 : 0);
+        if (end > length) return false;
+    }
+    return true;
 }
 
 AudioFileHandler* createWaveHandler(AudioFile* file) {
@@ -266,13 +286,6 @@ CmObject* WaveFileHandler::clone() const {
 
 // ---- Shared handler operations ----
 
-namespace {
-// Gives the handler access to the loop list of the file it serves.
-struct LoopListAccess : AudioFile {
-    static void clear(AudioFile& file) { (file.*(&LoopListAccess::loops)).clear(); }
-};
-} // namespace
-
 void WaveFileHandler::setLoopCapacity(int16 capacity) {
     if (file) file->setLoopCapacity(capacity);
 }
@@ -295,7 +308,7 @@ bool WaveFileHandler::addLoop(int64 start, int64 end) {
 }
 
 void WaveFileHandler::clearLoops() {
-    if (file) LoopListAccess::clear(*file);
+    if (file) file->clearLoops();
 }
 
 void WaveFileHandler::clearAttributes() {
@@ -433,16 +446,12 @@ bool WaveFileHandler::readHeader(FStream* stream, int64 fileSize, bool padded) {
         bool extra = false;
         switch (id) {
         case kRIFF:
-        case kRF64:
-            if (id == kRF64) set.setInt(WaveKeys::kRF64FileFormat, 1, 9);
-            if (!(flags & kReadContainer)) {
-                uint32 form = 0;
-                if (!readU32(stream, form) || form != kWAVE) return false;
-                flags |= kReadContainer;
-                if (id == kRF64) flags |= kReadIsRF64;
-                size = 4;
-            }
+        case kRF64: {
+            const int32 container = readContainerHeader(stream, id, flags);
+            if (container < 0) return false;
+            if (container > 0) size = 4;
             break;
+        }
         case kDs64:
             if (!(flags & kReadIsRF64) || (flags & kReadDs64)) return false;
             if (!ds64.read(stream, held)) return false;
@@ -541,6 +550,16 @@ bool WaveFileHandler::readHeader(FStream* stream, int64 fileSize, bool padded) {
     set.setInt(Keys::kFrameCount, static_cast<int64>(std::min<uint64>(frameCount, INT64_MAX)), 2);
     AudioFile::convertOriginSamples(set);
     return true;
+}
+
+int32 WaveFileHandler::readContainerHeader(FStream* stream, uint32 id, uint16& flags) {
+    if (id == kRF64) file->attributeSet().setInt(WaveKeys::kRF64FileFormat, 1, 9);
+    if (flags & kReadContainer) return 0;
+    uint32 form = 0;
+    if (!readU32(stream, form) || form != kWAVE) return -1;
+    flags |= kReadContainer;
+    if (id == kRF64) flags |= kReadIsRF64;
+    return 1;
 }
 
 bool WaveFileHandler::readFormatChunk(FStream* stream, int64 chunkSize) {
@@ -727,17 +746,12 @@ void WaveFileHandler::readStretchChunk(FStream* stream, int64 chunkSize) {
 }
 
 void WaveFileHandler::readIXmlChunk(FStream* stream, int64 chunkSize) {
-#if KR_WAVE_HAS_IXML
     if (chunkSize <= 0 || chunkSize > kMaxIXmlSize) return;
     FMemoryStream content;
     if (!content.copyFrom(stream, static_cast<uint32>(chunkSize)) || content.getSize() != chunkSize) return;
     content.seek(0, FStreamer::kSeekSet);
     AIXmlHandler handler(&file->attributeSet());
     handler.readStream(&content);
-#else
-    (void)stream;
-    (void)chunkSize;
-#endif
 }
 
 // ---- Other handler operations ----
@@ -747,15 +761,7 @@ void WaveFileHandler::copyAttributes(const KrMedia::PAttributes& source) {
     if (!file) return;
     static const char8* const kKeys[] = {WaveKeys::kSignature, WaveKeys::kBeats,     WaveKeys::kTempo,
                                          WaveKeys::kRootKey,   WaveKeys::kTempoSync, WaveKeys::kCodecAttributes};
-    KrMedia::PAttributes& target = file->attributeSet();
-    if (&target == &source) {
-        KrMedia::PAttributes snapshot(source);
-        for (const char8* key : kKeys)
-            target.copyAttribute(key, snapshot);
-        return;
-    }
-    for (const char8* key : kKeys)
-        target.copyAttribute(key, source);
+    copyKeys(file->attributeSet(), source, kKeys);
 }
 
 void WaveFileHandler::removeUnsupportedAttributes() {
@@ -807,6 +813,51 @@ int64 WaveFileHandler::getMaxFrameCount() {
 }
 
 // ---- Writing ----
+
+AudioAccessStream* WaveFileHandler::createReadStream(int32 mode) {
+    if (mode & FFileSystem::kOpenWrite) {
+        // The header update on close walks the chunks on the same byte stream.
+        mode |= FFileSystem::kOpenRead;
+        keepTrailingChunks();
+    }
+    return AudioFileHandler::createReadStream(mode);
+}
+
+void WaveFileHandler::keepTrailingChunks() {
+    trailingChunks.clear();
+    trailingFrom = 0;
+    if (!file || dataOffset == 0) return;
+    const KrMedia::PAttributes& set = file->attributeSet();
+    const int64 frames = intOf(set, Keys::kFrameCount, 0);
+    const uint16 blockAlign = getBlockAlign();
+    if (frames < 0 || blockAlign == 0 || frames > INT64_MAX / blockAlign) return;
+    const bool pad = intOf(set, WaveKeys::kForceAlignment, 0) == 1;
+    const uint64 dataSize = static_cast<uint64>(frames) * blockAlign;
+    const uint64 from = dataOffset + dataSize + (pad && (dataSize & 1) ? 1 : 0);
+    FStream* stream = openFileStream(FFileSystem::kOpenRead);
+    if (!stream) return;
+    const int64 end = stream->seek(0, FStreamer::kSeekEnd);
+    if (end > 0 && from + 8 <= static_cast<uint64>(end) && static_cast<uint64>(end) - from <= kMaxTrailingSize &&
+        seekTo(stream, from) == static_cast<int64>(from)) {
+        std::string bytes(static_cast<size_t>(static_cast<uint64>(end) - from), '\0');
+        const int64 length = static_cast<int64>(bytes.size());
+        if (stream->readRaw(bytes.data(), length) == length && isChunkRun(bytes, pad)) {
+            trailingChunks.swap(bytes);
+            trailingFrom = from;
+        }
+    }
+    closeStream(stream);
+}
+
+uint64 WaveFileHandler::restoreTrailingChunks(FStream* stream, uint64 dataEnd, uint64 next) {
+    std::string kept;
+    kept.swap(trailingChunks);
+    if (kept.empty() || next == trailingFrom || seekTo(stream, dataEnd) != static_cast<int64>(dataEnd)) return 0;
+    const int64 length = static_cast<int64>(kept.size());
+    if (next > dataEnd && !stream->writeZeros(static_cast<uint32>(next - dataEnd))) return 0;
+    if (stream->writeRaw(kept.data(), length) != length) return 0;
+    return next + kept.size();
+}
 
 AudioAccessStream* WaveFileHandler::createWriteStream(int32 mode) {
     if (file) {
@@ -1032,8 +1083,8 @@ bool WaveFileHandler::rewriteHeader(FStream* stream) {
     set.remove(WaveKeys::kRF64FileFormat);
     stream->seek(0, FStreamer::kSeekSet);
     stream->byteOrder = FStreamer::kLittleEndian;
-    const int64 fileSize = std::max<int64>(0, stream->seek(0, FStreamer::kSeekEnd));
-    const uint64 limit = static_cast<uint64>(fileSize);
+    int64 fileSize = std::max<int64>(0, stream->seek(0, FStreamer::kSeekEnd));
+    uint64 limit = static_cast<uint64>(fileSize);
     const int64 frames = intOf(set, Keys::kFrameCount, 0);
     const uint64 wantedData = frames > 0 ? static_cast<uint64>(frames) * getBlockAlign() : 0;
 
@@ -1058,20 +1109,16 @@ bool WaveFileHandler::rewriteHeader(FStream* stream) {
         uint32 listedId = id;
         switch (id) {
         case kRIFF:
-        case kRF64:
-            if (id == kRF64) set.setInt(WaveKeys::kRF64FileFormat, 1, 9);
-            if (!(flags & kReadContainer)) {
-                uint32 form = 0;
-                if (!readU32(stream, form) || form != kWAVE) {
-                    goOn = false;
-                    break;
-                }
-                flags |= kReadContainer;
-                if (id == kRF64) flags |= kReadIsRF64;
+        case kRF64: {
+            const int32 container = readContainerHeader(stream, id, flags);
+            if (container < 0) {
+                goOn = false;
+            } else if (container > 0) {
                 size = 4;
                 fixed = true;
             }
             break;
+        }
         case kFmt:
             fixed = true;
             if (!(flags & kReadFormat) && size >= 16) {
@@ -1110,7 +1157,15 @@ bool WaveFileHandler::rewriteHeader(FStream* stream) {
                 if (seekTo(stream, position + 4) == static_cast<int64>(position + 4))
                     updateDataChunkSize(stream, isRF64, blockAlign, dataSize);
                 size = dataSize;
-                goOn = isRF64 && dataSize > kMax32;
+                // The walk goes on behind the data: chunks other programs put there stay in the file and
+                // in the container's size, and a new chunk goes behind them, never over them.
+                const uint64 dataEnd = position + 8 + dataSize;
+                const uint64 next = dataEnd + (pad && (dataSize & 1) ? 1 : 0);
+                if (const uint64 restoredEnd = restoreTrailingChunks(stream, dataEnd, next)) {
+                    // Bytes beyond the restored chunks are left-overs of the data's old end.
+                    limit = restoredEnd;
+                    fileSize = static_cast<int64>(std::min<uint64>(restoredEnd, INT64_MAX));
+                }
             }
             break;
         case kSmpl:
@@ -1162,7 +1217,6 @@ bool WaveFileHandler::rewriteHeader(FStream* stream) {
         }
     }
     FMemoryStream* xml = nullptr;
-#if KR_WAVE_HAS_IXML
     if (isSet(set, Keys::kChunkIXML)) {
         WaveChunkID ixmlId(kIXML);
         AIXmlHandler handler(&set);
@@ -1179,7 +1233,6 @@ bool WaveFileHandler::rewriteHeader(FStream* stream) {
         if (havePrevious) previousDocument = &previous;
         xml = handler.writeStream(previousDocument);
     }
-#endif
     {
         WaveChunkID ixmlId(kIXML);
         list.freeChunks(stream, &ixmlId);
@@ -1192,7 +1245,15 @@ bool WaveFileHandler::rewriteHeader(FStream* stream) {
         }
     }
 
-    const int64 usedEnd = list.usedEnd();
+    // Filler at the end of the list (the place of a dropped chunk) is left out of the container.
+    int64 usedEnd = list.usedEnd();
+    for (int32 i = list.count() - 1; i >= 0; --i) {
+        const auto* chunk = static_cast<const FChunkInfo*>(list.at(i));
+        if (!list.isFree(chunk)) {
+            usedEnd = list.chunkEnd(chunk);
+            break;
+        }
+    }
     const uint64 riffSize = usedEnd > 8 ? static_cast<uint64>(usedEnd - 8) : 0;
     bool ok = true;
     if (converted && ds64Chunk) {

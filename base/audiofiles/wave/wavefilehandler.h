@@ -5,6 +5,7 @@
 
 #include "base/audiofiles/handlers/audiofilehandler.h"
 
+#include <string>
 #include <vector>
 
 namespace Korvane {
@@ -137,6 +138,9 @@ class WaveFileHandler : public AudioFileHandler {
     CmObject* clone() const override;
 
     // ---- Handler operations ----
+    // With write access, first keeps a copy of the chunks another program put behind the sample data:
+    // frames appended to the data overwrite them, and the header update puts them back behind the data.
+    AudioAccessStream* createReadStream(int32 mode) override;
     AudioAccessStream* createWriteStream(int32 mode) override;
     bool parseHeader(FStream* stream) override;
     bool canSave() override { return true; }
@@ -183,6 +187,10 @@ class WaveFileHandler : public AudioFileHandler {
 
 protected:
     bool readHeader(FStream* stream, int64 fileSize, bool padded);
+    // A container header ("RIFF" or "RF64") met by a walk, the stream behind its size field: marks an RF64
+    // file; the first one must hold the form type "WAVE" and sets the container flags. 1 for the first,
+    // 0 for a later one, -1 for another form type.
+    int32 readContainerHeader(FStream* stream, uint32 id, uint16& flags);
     bool readFormatChunk(FStream* stream, int64 chunkSize);
     void readSamplerChunk(FStream* stream, int64 chunkSize);
     void readInstrumentChunk(FStream* stream, int64 chunkSize);
@@ -193,8 +201,18 @@ protected:
     bool writeSamplerChunk(FStream* stream, int32 loopCount, int32 rootKey);
     bool rewriteFormatChunk(FStream* stream, uint16& blockAlign);
     bool updateDataChunkSize(FStream* stream, bool isRF64, uint16 blockAlign, uint64& dataSize);
+    // Copies the whole chunks between the end of the sample data and the end of the file into
+    // trailingChunks; nothing when the bytes there are no plain run of chunks.
+    void keepTrailingChunks();
+    // Puts the kept chunks back at next, the position behind the data (dataEnd) as it is now, unless they
+    // still lie there; answers the end of the restored chunks, or 0 when nothing was written.
+    uint64 restoreTrailingChunks(FStream* stream, uint64 dataEnd, uint64 next);
 
     uint64 dataOffset = 0;
+    // The chunks found behind the sample data when a stream with write access was opened, and where they
+    // started; the next header update puts them behind the data again.
+    std::string trailingChunks;
+    uint64 trailingFrom = 0;
 };
 
 // The four wave file types: 0 "Wave File", 1 "Broadcast Wave File", 2 "RF64 Wave File", 3 "RF64 Broadcast

@@ -185,6 +185,25 @@ TEST(AfAccessFile, ReadsFramesAfterTheDataOffsetUpToTheFrameCount) {
     access->seekFrame(frames + 5);
     EXPECT_EQ(access->readFrames(2, out.data()), 0); // past the end
 
+    // Negative frames lie in the header: seeking there fails and leaves the position.
+    access->seekFrame(4);
+    EXPECT_EQ(access->seekFrame(-1), static_cast<int64>(INT32_MIN));
+    EXPECT_EQ(access->seekFrame(INT64_MIN), static_cast<int64>(INT32_MIN));
+    EXPECT_EQ(access->tellFrame(), 4);
+    // A stream standing inside the header (partly into the frame before the first) neither reads nor
+    // writes: its bytes are no frames.
+    for (int64 bytePosition : {int64(0), offset - 1, offset - frameSize + 1}) {
+        SCOPED_TRACE(bytePosition);
+        FMemoryStream* raw = streamOf(bytes);
+        raw->seek(bytePosition, FStreamer::kSeekSet);
+        AccessPtr<AudioFileAccessStream> inHeader(new AudioFileAccessStream(file.get(), raw));
+        EXPECT_EQ(inHeader->tellFrame(), static_cast<int64>(INT32_MIN));
+        EXPECT_EQ(inHeader->readFrames(1, out.data()), kAudioAccessFailed);
+        EXPECT_EQ(inHeader->writeFrames(1, out.data()), kAudioAccessFailed);
+        EXPECT_EQ(raw->tell(), bytePosition);
+        EXPECT_FALSE(inHeader->hasWritten());
+    }
+
     // Failures: a count of 0, a frame size of 0.
     access->seekFrame(0);
     EXPECT_EQ(access->readFrames(0, out.data()), kAudioAccessFailed);
@@ -290,8 +309,17 @@ TEST(AfAccessBlock, ReadsAcrossBlockBordersAndStopsAtTheEnd) {
     EXPECT_LE(access->getCache()->blockCount(), AudioBlockBuffers::kMaxBlocks);
 
     EXPECT_EQ(access->writeFrames(1, out.data()), kAudioAccessFailed);
-    access->seekFrame(-100);
-    EXPECT_EQ(access->readFrames(1, out.data()), kAudioAccessFailed); // before the file
+    // Negative frames lie in the header (or before the file): refused, the position stays.
+    access->seekFrame(2);
+    EXPECT_EQ(access->seekFrame(-1), static_cast<int64>(INT32_MIN));
+    EXPECT_EQ(access->seekFrame(-100), static_cast<int64>(INT32_MIN));
+    EXPECT_EQ(access->tellFrame(), 2);
+    ASSERT_EQ(access->readFrames(1, out.data()), 1);
+    EXPECT_EQ(std::memcmp(out.data(), bytes.data() + offset + 2 * frameSize, frameSize), 0);
+    // A fresh stream stands at byte 0, inside the header: no frame there to read.
+    AccessPtr<AudioBlockAccessStream> fresh(new AudioBlockAccessStream(file.get(), streamOf(bytes)));
+    EXPECT_EQ(fresh->tellFrame(), static_cast<int64>(INT32_MIN));
+    EXPECT_EQ(fresh->readFrames(1, out.data()), kAudioAccessFailed);
 }
 
 TEST(AfAccessBlock, FrameCountBeyondTheBytesGivesWhatIsThere) {

@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <sndfile.h>
 
 namespace Korvane {
 namespace {
@@ -390,18 +394,6 @@ TEST(AfBextLibsndfile, ChunkWrittenByLibsndfileReads) {
     EXPECT_EQ(writePayload(set, 690), bytes);
 }
 
-} // namespace
-} // namespace Korvane
-
-#if defined(KR_TEST_HAVE_SNDFILE)
-#include <sndfile.h>
-
-#include <filesystem>
-#include <random>
-
-namespace Korvane {
-namespace {
-
 void putChunk(std::string& file, const char* id, const std::vector<uint8>& payload) {
     file.append(id, 4);
     uint32 size = static_cast<uint32>(payload.size());
@@ -468,4 +460,3 @@ TEST(AfBextLibsndfile, ChunkWrittenHereReadsInLibsndfile) {
 
 } // namespace
 } // namespace Korvane
-#endif // KR_TEST_HAVE_SNDFILE

@@ -15,17 +15,6 @@ namespace {
 
 using namespace WaveTests;
 
-template <class T> struct Ref {
-    explicit Ref(T* object) : object(object) {}
-    Ref(const Ref&) = delete;
-    ~Ref() {
-        if (object) object->release();
-    }
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-    T* object;
-};
-
 // Mono 16-bit file whose frame i holds base + i.
 std::string monoWave(int32 frames, int32 base) {
     std::string data;

@@ -6,9 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#if defined(KR_TEST_HAVE_SAMPLERATE)
 #include <samplerate.h>
-#endif
 
 namespace Korvane {
 namespace {
@@ -328,7 +326,6 @@ std::vector<float> ours(const std::vector<float>& in, double from, double to) {
     return convertInBlocks(*s.c, in, 1, {4096});
 }
 
-#if defined(KR_TEST_HAVE_SAMPLERATE)
 std::vector<float> theirs(const std::vector<float>& in, double from, double to) {
     std::vector<float> out(static_cast<size_t>(in.size() * to / from) + 100);
     SRC_DATA data{};
@@ -341,7 +338,6 @@ std::vector<float> theirs(const std::vector<float>& in, double from, double to) 
     out.resize(data.output_frames_gen);
     return out;
 }
-#endif
 
 Measure measure(Converter convert, double from, double to) {
     Measure m;
@@ -378,7 +374,6 @@ TEST(AfSrc, QualityOfConversionBetween44And48Kilohertz) {
         }
         std::printf("ours   %.0f->%.0f: passband dev %.5f dB, residual %.1f dB, alias %.1f dB\n", from, to,
                     m.worstPassbandDb, m.worstResidualDb, m.worstAliasDb);
-#if defined(KR_TEST_HAVE_SAMPLERATE)
         Measure r = measure(&theirs, from, to);
         std::printf("libsrc %.0f->%.0f: passband dev %.5f dB, residual %.1f dB, alias %.1f dB\n", from, to,
                     r.worstPassbandDb, r.worstResidualDb, r.worstAliasDb);
@@ -404,7 +399,6 @@ TEST(AfSrc, QualityOfConversionBetween44And48Kilohertz) {
         double differenceDb = 10 * std::log10(diff / level);
         std::printf("difference to libsamplerate %.0f->%.0f: %.1f dB\n", from, to, differenceDb);
         EXPECT_LT(differenceDb, -90.0) << from << "->" << to;
-#endif
     }
 }
 

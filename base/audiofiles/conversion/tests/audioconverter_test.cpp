@@ -10,9 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(KR_TEST_HAVE_SNDFILE)
 #include <sndfile.h>
-#endif
 
 namespace Korvane {
 namespace {
@@ -355,8 +353,6 @@ TEST(AfConv, FormatsFromStreamsAndClone) {
     copy->release();
 }
 
-#if defined(KR_TEST_HAVE_SNDFILE)
-
 // libsndfile on memory: raw sample files of one channel.
 struct Memory {
     Bytes data;
@@ -523,8 +519,6 @@ TEST(AfConv, IntegerToIntegerAgreesWithLibsndfile) {
         }
     }
 }
-
-#endif // KR_TEST_HAVE_SNDFILE
 
 TEST(AfConv, IntFloatConverterRules) {
     const IntFloatConverter& c = IntFloatConverter::get();

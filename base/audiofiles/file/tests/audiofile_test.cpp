@@ -228,6 +228,14 @@ TEST(AfFile, Loops) {
     EXPECT_FALSE(file->getLoop(2, start, end));
     EXPECT_TRUE(file->setLoop(0, 11, 21));
     EXPECT_FALSE(file->setLoop(5, 1, 2));
+    // Clearing drops every loop and frees the capacity again, without marking the file modified.
+    file->setState(AudioFile::kModified, false);
+    file->clearLoops();
+    EXPECT_EQ(file->getLoopCount(), 0);
+    EXPECT_FALSE(file->getLoop(0, start, end));
+    EXPECT_EQ(file->getState() & AudioFile::kModified, 0);
+    EXPECT_TRUE(file->addLoop(50, 60));
+    EXPECT_EQ(file->getLoopCount(), 1);
 
     // Mirrored first loop: stored twice, public indexes above 0 skip pair 1.
     IPtr<AudioFile> mirrored(new AudioFile(nullptr, true), false);

@@ -6,6 +6,7 @@
 
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/handlers/audiofilehandler.h"
+#include "base/audiofiles/tests/audiofiletesthelpers.h"
 #include "base/core/text/fstring.h"
 #include "base/io/files/ffiletype.h"
 #include "base/io/paths/fnpath.h"
@@ -13,9 +14,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -136,38 +134,9 @@ inline const FFileType& testType() {
     return *type;
 }
 
-// A folder of its own below the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        folder = std::filesystem::temp_directory_path() /
-                 ("kr_audiofile_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++));
-        std::filesystem::create_directories(folder);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::string file(const std::string& name) const { return (folder / name).string(); }
-    std::filesystem::path folder;
-};
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A new native path (one reference for the caller).
-inline FNPath* nativePath(const std::string& text) {
-    String string;
-    string.assignFromUtf8(text.c_str());
-    return new FNPath(string, FPath::kFile);
-}
+using AudioFileTestSupport::nativePath;
+using AudioFileTestSupport::readBytes;
+using AudioFileTestSupport::TempFolder;
+using AudioFileTestSupport::writeBytes;
 
 } // namespace Korvane::AudioFileTests

@@ -27,17 +27,6 @@ protected:
     TempFolder temp;
 };
 
-template <class T> struct Ref {
-    explicit Ref(T* object) : object(object) {}
-    Ref(const Ref&) = delete;
-    ~Ref() {
-        if (object) object->release();
-    }
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-    T* object;
-};
-
 // count frames of channels 16-bit samples, sample (i, c) = i * 16 + c - 300.
 std::string frames16(int32 count, int32 channels) {
     std::string bytes;

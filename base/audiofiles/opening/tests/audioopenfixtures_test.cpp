@@ -8,9 +8,7 @@
 
 #include <zlib.h>
 
-#if defined(KR_TEST_HAVE_SNDFILE)
 #include <sndfile.h>
-#endif
 
 namespace Korvane {
 namespace {
@@ -59,7 +57,6 @@ TEST_F(AfOpenFixtures, ChecksumsOfSoxFiles) {
     }
 }
 
-#if defined(KR_TEST_HAVE_SNDFILE)
 TEST_F(AfOpenFixtures, FloatFramesMatchLibsndfile) {
     for (const char* name : {"sine24.wav", "sine16.wav"}) {
         SCOPED_TRACE(name);
@@ -84,7 +81,6 @@ TEST_F(AfOpenFixtures, FloatFramesMatchLibsndfile) {
         audio->release();
     }
 }
-#endif
 
 } // namespace
 } // namespace Korvane

@@ -16,17 +16,6 @@ namespace {
 using namespace WaveTests;
 using Ombrix::SampleStream;
 
-template <class T> struct Ref {
-    explicit Ref(T* object) : object(object) {}
-    Ref(const Ref&) = delete;
-    ~Ref() {
-        if (object) object->release();
-    }
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-    T* object;
-};
-
 class AfOpenSampleStream : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -144,14 +133,15 @@ public:
     bool isMemoryBased() override { return memory; }
 
     struct Map : Ombrix::ICompressedSampleStreamInfo {
-        int64 getBlockOffset(int64 frame, int32& size) override {
+        int32 getCompressionKind() override { return 1; }
+        int64 getBlockPosition(int64 frame, int32* size) override {
             lastFrame = frame;
-            size = 24;
+            if (size) *size = 24;
             return 1000;
         }
         int64 lastFrame = -1;
     };
-    Ombrix::ICompressedSampleStreamInfo* createStreamInfo() override { return new Map; }
+    Ombrix::ICompressedSampleStreamInfo* createSampleStreamInfo() override { return new Map; }
 
     bool compressed;
     bool memory;

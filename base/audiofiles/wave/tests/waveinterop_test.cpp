@@ -13,9 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(KR_TEST_HAVE_SNDFILE)
 #include <sndfile.h>
-#endif
 
 namespace Korvane::WaveTests {
 namespace {
@@ -75,14 +73,15 @@ Decoded decodeFrames(const std::string& name, OpenedWave& wave) {
     return out;
 }
 
-#if defined(KR_TEST_HAVE_SNDFILE)
-
 struct SndFile {
     SNDFILE* handle = nullptr;
     SF_INFO info{};
     explicit SndFile(const std::string& name) { handle = sf_open(name.c_str(), SFM_READ, &info); }
     // Opens for writing with the given format.
-    SndFile(const std::string& name, const SF_INFO& format) : info(format) {
+    SndFile(const std::string& name, int rate, int channels, int format) {
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
         handle = sf_open(name.c_str(), SFM_WRITE, &info);
     }
     ~SndFile() {
@@ -172,11 +171,7 @@ TEST(AfWaveSndfile, ChunksWrittenByLibsndfileAreRead) {
     TempFolder folder;
     std::string name = folder.file("chunks.wav");
     {
-        SF_INFO info{};
-        info.samplerate = 48000;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-        SndFile out(name, info);
+        SndFile out(name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
         ASSERT_NE(out.handle, nullptr) << sf_strerror(nullptr);
         SF_BROADCAST_INFO bext{};
         std::strcpy(bext.description, "Take five");
@@ -389,8 +384,6 @@ TEST(AfWaveInterop, WrittenFilesOpenInLibsndfileWithTheSameFramesAndAttributes) 
     }
 }
 
-#endif // KR_TEST_HAVE_SNDFILE
-
 TEST(AfWaveInterop, WrittenFilesConvertInSoxWithTheSameFrames) {
     if (!haveProgram("sox")) GTEST_SKIP() << "sox is not installed";
     TempFolder folder;
@@ -413,14 +406,6 @@ TEST(AfWaveInterop, WrittenFilesConvertInSoxWithTheSameFrames) {
         EXPECT_EQ(mismatches, 0);
     }
 }
-
-} // namespace
-} // namespace Korvane::WaveTests
-
-namespace Korvane::WaveTests {
-namespace {
-
-namespace Keys = AudioFileKeys;
 
 TEST(AfWaveFile, OpeningATruncatedFileNeverWritesIt) {
     TempFolder folder;
@@ -477,15 +462,6 @@ TEST(AfWaveFile, WriteStreamOfABroadcastTypeWritesTheBroadcastChunk) {
     EXPECT_EQ(bytes.substr(48, 4), "bext");
 }
 
-} // namespace
-} // namespace Korvane::WaveTests
-
-namespace Korvane::WaveTests {
-namespace {
-
-namespace Keys = AudioFileKeys;
-
-#if defined(KR_TEST_HAVE_SNDFILE)
 // The whole way: frames written through the file's access stream, the header updated when it closes, the
 // file read by libsndfile and read back through a reading access stream.
 TEST(AfWaveFile, FramesWrittenThroughAnAccessStreamReadBackEverywhere) {
@@ -530,15 +506,82 @@ TEST(AfWaveFile, FramesWrittenThroughAnAccessStreamReadBackEverywhere) {
     EXPECT_EQ(back, frames);
 }
 
+// A chunk that another program put behind the sample data survives an update that appends frames (the
+// frames go where the chunk was; the chunk comes back behind them) and one that only changes metadata; it
+// stays inside the container's size and the new iXML chunk goes behind it.
+TEST(AfWaveFile, ChunkBehindTheDataSurvivesAppendedFramesAndNewIXml) {
+    WaveFileHandler::registerWaveType();
+    const std::string kForeign = chunk("zzzz", "kept by others");
+    for (int32 appended : {500, 0}) {
+        SCOPED_TRACE(appended);
+        TempFolder folder;
+        const std::string name = folder.file("foreign.wav");
+        std::vector<int16> frames(2 * 1500);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = static_cast<int16>((i * 7919) & 0xFFFF);
+        {
+            SndFile out(name, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+            ASSERT_NE(out.handle, nullptr);
+            ASSERT_EQ(sf_writef_short(out.handle, frames.data(), 1000), 1000);
+        }
+        // The other program's chunk, counted in the container's size.
+        std::string original = readBytes(name);
+        ASSERT_EQ(original.substr(original.size() - 4000 - 8, 4), "data");
+        original += kForeign;
+        original.replace(4, 4, u32le(static_cast<uint32>(original.size() - 8)));
+        writeBytes(name, original);
+
+        {
+            OpenedWave wave(name);
+            ASSERT_EQ(wave.file->getFrameCount(), 1000);
+            wave.file->attributeSet().setInt(AudioFileKeys::kChunkIXML, 1, 9);
+            wave.file->attributeSet().setString16("AudioScene", u"Scene 9", 0);
+            if (appended > 0) {
+                AudioAccessStream* access =
+                    wave.file->createReadStream(FFileSystem::kOpenRead | FFileSystem::kOpenWrite);
+                ASSERT_NE(access, nullptr);
+                ASSERT_EQ(access->seekFrame(1000), 1000);
+                ASSERT_EQ(access->writeFrames(appended, frames.data() + 2000), appended);
+                EXPECT_TRUE(access->closeStream());
+                access->releaseStream();
+            } else {
+                ASSERT_TRUE(wave.handler->updateHeader());
+            }
+        }
+
+        const int64 total = 1000 + appended;
+        const std::string bytes = readBytes(name);
+        const size_t dataAt = original.size() - kForeign.size() - 4000 - 8;
+        ASSERT_EQ(bytes.substr(dataAt, 4), "data");
+        EXPECT_EQ(get32(bytes, dataAt + 4), static_cast<uint32>(total * 4));
+        const size_t foreignAt = dataAt + 8 + static_cast<size_t>(total * 4);
+        EXPECT_EQ(bytes.substr(foreignAt, kForeign.size()), kForeign);
+        const size_t ixmlAt = foreignAt + kForeign.size();
+        ASSERT_EQ(bytes.substr(ixmlAt, 4), "iXML");
+        EXPECT_EQ(get32(bytes, 4), ixmlAt + 8 + get32(bytes, ixmlAt + 4) - 8);
+        EXPECT_LE(get32(bytes, 4) + 8u, bytes.size());
+
+        ParsedWave back(bytes);
+        ASSERT_TRUE(back.ok);
+        EXPECT_EQ(back.text("AudioScene"), u"Scene 9");
+        EXPECT_EQ(back.intValue(AudioFileKeys::kFrameCount), total);
+        if (haveProgram("sndfile-info")) {
+            EXPECT_TRUE(run({"sndfile-info", name}));
+        }
+        SndFile reference(name);
+        ASSERT_NE(reference.handle, nullptr) << sf_strerror(nullptr);
+        ASSERT_EQ(reference.info.frames, total);
+        std::vector<short> read(static_cast<size_t>(total * 2));
+        ASSERT_EQ(sf_readf_short(reference.handle, read.data(), total), total);
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), frames.begin()));
+    }
+}
+
 TEST(AfWaveSndfile, RF64FromLibsndfile) {
     TempFolder folder;
     std::string name = folder.file("small.rf64.wav");
     {
-        SF_INFO info{};
-        info.samplerate = 22050;
-        info.channels = 1;
-        info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_24;
-        SndFile out(name, info);
+        SndFile out(name, 22050, 1, SF_FORMAT_RF64 | SF_FORMAT_PCM_24);
         ASSERT_NE(out.handle, nullptr);
         std::vector<int> frames(3000);
         for (size_t i = 0; i < frames.size(); ++i)
@@ -547,7 +590,6 @@ TEST(AfWaveSndfile, RF64FromLibsndfile) {
     }
     expectSameAsLibsndfile(name);
 }
-#endif
 
 } // namespace
 } // namespace Korvane::WaveTests

@@ -2,18 +2,15 @@
 #pragma once
 
 #include "base/audiofiles/file/audiofile.h"
+#include "base/audiofiles/tests/audiofiletesthelpers.h"
 #include "base/audiofiles/wave/wavefilehandler.h"
 #include "base/core/text/fstring.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/streams/fmemorystream.h"
 #include "base/os/shell/osshell.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -101,39 +98,11 @@ struct ParsedWave {
     }
 };
 
-// A folder of its own below the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        folder = std::filesystem::temp_directory_path() /
-                 ("kr_wave_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++));
-        std::filesystem::create_directories(folder);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::string file(const std::string& name) const { return (folder / name).string(); }
-    std::filesystem::path folder;
-};
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A new native path (one reference for the caller).
-inline FNPath* nativePath(const std::string& text) {
-    String string;
-    string.assignFromUtf8(text.c_str());
-    return new FNPath(string, FPath::kFile);
-}
+using AudioFileTestSupport::nativePath;
+using AudioFileTestSupport::readBytes;
+using AudioFileTestSupport::Ref;
+using AudioFileTestSupport::TempFolder;
+using AudioFileTestSupport::writeBytes;
 
 // Runs a program with an argument vector; true when it ran and exited with 0.
 inline bool run(const std::vector<std::string>& arguments) {

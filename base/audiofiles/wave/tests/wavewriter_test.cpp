@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(KR_TEST_HAVE_SNDFILE)
 #include <sndfile.h>
-#endif
 
 namespace Korvane::WaveTests {
 namespace {
@@ -263,7 +261,6 @@ TEST(AfWaveWrite, RF64ConversionPast4GBOnASparseFile) {
     EXPECT_TRUE(reread.attributeSet().getInt(WaveKeys::kRF64FileFormat, rf64));
     EXPECT_EQ(rf64, 1);
     EXPECT_EQ(readHandler->getDataOffset(), 80);
-#if defined(KR_TEST_HAVE_SNDFILE)
     {
         SF_INFO info{};
         SNDFILE* reference = sf_open(name.c_str(), SFM_READ, &info);
@@ -271,7 +268,6 @@ TEST(AfWaveWrite, RF64ConversionPast4GBOnASparseFile) {
         EXPECT_EQ(info.frames, frames);
         sf_close(reference);
     }
-#endif
     reread.attributeSet().setInt(Keys::kFrameCount, frames + 1, 2);
     ASSERT_TRUE(readHandler->updateHeader());
     std::ifstream in2(name, std::ios::binary);
@@ -293,15 +289,6 @@ TEST(AfWaveWrite, DataBeyond32BitsWithoutReservationGetsSizeZero) {
     EXPECT_EQ(get32(bytes, 40), 0u);
 }
 
-} // namespace
-} // namespace Korvane::WaveTests
-
-namespace Korvane::WaveTests {
-namespace {
-
-namespace Keys = AudioFileKeys;
-
-#if defined(KR_TEST_HAVE_IXML)
 TEST(AfWaveIXml, ChunkIsPlacedBehindTheDataAndDroppedAgain) {
     MemoryWave wave(2, 16, 44100);
     wave.write();
@@ -350,7 +337,6 @@ TEST(AfWaveIXml, UpdateWalksOddChunksWithTheReadersPadding) {
         EXPECT_EQ(back.intValue(Keys::kFrameCount), 1);
     }
 }
-#endif
 
 TEST(AfWaveIXml, ChunkBeforeTheDataBecomesFiller) {
     std::string xml = "<BWFXML><SCENE>old</SCENE></BWFXML>";
