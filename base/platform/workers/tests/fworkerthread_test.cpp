@@ -184,6 +184,9 @@ TEST(WorkerThreadTest, TerminateCancelsTheRunningItemAndDropsPendingOnes) {
 }
 
 TEST(WorkerThreadTest, TerminateKillsAThreadWhoseItemDoesNotReturn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer loses track of the locks of a thread unwound by cancellation";
+#endif
     Log log;
     Gate gate; // never opened
     auto* worker = new FWorkerThread();
@@ -317,6 +320,9 @@ TEST(WorkerPreferringTest, PauseCancelsTheRunningItemAndTerminateReleasesEveryth
 }
 
 TEST(WorkerPreferringTest, TerminateKillsAThreadWhoseItemDoesNotReturn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer loses track of the locks of a thread unwound by cancellation";
+#endif
     Log log;
     Gate gate;
     Owner owner;
