@@ -134,16 +134,20 @@ bool AudioAccessor::hasSource() {
     return source != nullptr;
 }
 
+void AudioAccessor::takeFormat(AudioStream& stream, bool withByteOrder) {
+    sampleRate = stream.getSampleRate();
+    frameSize = static_cast<int16>(stream.getFrameSize());
+    sampleSize = static_cast<int16>(stream.getSampleSize());
+    sampleFormat = stream.getSampleFormat();
+    frameFormat = stream.getFrameFormat();
+    channels = static_cast<int16>(stream.getChannelCount());
+    byteOrder = withByteOrder ? static_cast<int16>(stream.getByteOrder()) : 0;
+}
+
 void AudioAccessor::takeSourceFormat() {
     AudioStream* stream = sourceOwner();
     if (!stream) return;
-    sampleRate = stream->getSampleRate();
-    frameSize = static_cast<int16>(stream->getFrameSize());
-    sampleSize = static_cast<int16>(stream->getSampleSize());
-    sampleFormat = stream->getSampleFormat();
-    frameFormat = stream->getFrameFormat();
-    channels = static_cast<int16>(stream->getChannelCount());
-    byteOrder = 0;
+    takeFormat(*stream, false);
     gain = 1.0f;
 }
 
@@ -156,14 +160,7 @@ void AudioAccessor::copyFormatFrom(FUnknown* object) {
 void AudioAccessor::takeFormatOfStream(FUnknown* object, bool withByteOrder) {
     CmObject* other = CmObject::fromUnknown(object);
     if (!other || !other->isTypeOf(AudioStream::staticClassName(), true)) return;
-    auto* stream = static_cast<AudioStream*>(other);
-    sampleRate = stream->getSampleRate();
-    frameSize = static_cast<int16>(stream->getFrameSize());
-    sampleSize = static_cast<int16>(stream->getSampleSize());
-    sampleFormat = stream->getSampleFormat();
-    frameFormat = stream->getFrameFormat();
-    channels = static_cast<int16>(stream->getChannelCount());
-    byteOrder = withByteOrder ? static_cast<int16>(stream->getByteOrder()) : 0;
+    takeFormat(*static_cast<AudioStream*>(other), withByteOrder);
 }
 
 int64 AudioAccessor::getFrameCount() {

@@ -84,7 +84,8 @@ private:
     AudioAccessor(const AudioAccessor& other);
 
     void attach(AudioAccessStream* accessStream);
-    void setStartValues();
+    // Takes the stream's format as the target (byte order 0 unless withByteOrder); the gain stays.
+    void takeFormat(AudioStream& stream, bool withByteOrder);
     AudioStream* sourceOwner() const;
     // Source rate divided by target rate.
     double rateRatio() const;

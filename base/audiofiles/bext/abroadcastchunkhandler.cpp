@@ -160,20 +160,6 @@ bool getUtf8(KrMedia::IAttributes* attributes, const char8* key, std::string& ut
     return true;
 }
 
-bool getNumber(KrMedia::IAttributes* attributes, const char8* key, double& number) {
-    AttrVariant value;
-    if (attributes->getAttribute(key, value) != kResultOk) return false;
-    if (value.getType() == AttrVariant::kFloat) {
-        number = value.getFloat();
-        return true;
-    }
-    if (value.getType() == AttrVariant::kInteger) {
-        number = static_cast<double>(value.getInt());
-        return true;
-    }
-    return false;
-}
-
 // "a:b:c" with three decimal numbers and nothing else.
 bool scanColonTriple(const std::string& text, int32& a, int32& b, int32& c) {
     int consumed = 0;
@@ -276,7 +262,7 @@ bool ABroadcastChunkHandler::read(FStream* stream, int64 chunkSize) {
     uint64 samples = (static_cast<uint64>(part.timeReferenceHigh) << 32) | part.timeReferenceLow;
     if (samples != 0) {
         double rate = 0.0;
-        if (getNumber(attributes, AudioFileKeys::kSampleRate, rate) && rate > 0.0)
+        if (KrMedia::getNumberAttribute(*attributes, AudioFileKeys::kSampleRate, rate) && rate > 0.0)
             attributes->setAttribute(AudioFileKeys::kOriginTime,
                                      AttrVariant::constructFloat(static_cast<double>(samples) / rate), 2);
         else
@@ -325,7 +311,8 @@ bool ABroadcastChunkHandler::write(FStream* stream, int64 size) {
     if (getUtf8(attributes, AudioFileKeys::kBWFOrigRef, text)) putFieldText(part.originatorRef, text);
 
     double number = 0.0;
-    if (getNumber(attributes, AudioFileKeys::kRecordDate, number) && number >= 0.0 && number <= 4294967295.0) {
+    if (KrMedia::getNumberAttribute(*attributes, AudioFileKeys::kRecordDate, number) && number >= 0.0 &&
+        number <= 4294967295.0) {
         CmTime time(static_cast<uint32>(number));
         CmDate date = time.date();
         char8 buffer[64];
@@ -338,10 +325,10 @@ bool ABroadcastChunkHandler::write(FStream* stream, int64 size) {
     }
 
     double origin = 0.0;
-    if (getNumber(attributes, AudioFileKeys::kOriginTime, origin)) {
+    if (KrMedia::getNumberAttribute(*attributes, AudioFileKeys::kOriginTime, origin)) {
         double rate = 44100.0;
         double stored = 0.0;
-        if (getNumber(attributes, AudioFileKeys::kSampleRate, stored)) rate = stored;
+        if (KrMedia::getNumberAttribute(*attributes, AudioFileKeys::kSampleRate, stored)) rate = stored;
         double samples = std::floor(origin * rate + 0.5);
         // A negative, endless or unrepresentable origin stores no time reference.
         uint64 reference = 0;
@@ -366,7 +353,7 @@ bool ABroadcastChunkHandler::write(FStream* stream, int64 size) {
 
     for (size_t i = 0; i < 5; ++i) {
         double value = 0.0;
-        if (!getNumber(attributes, kLoudnessFields[i].key, value) || !std::isfinite(value)) continue;
+        if (!KrMedia::getNumberAttribute(*attributes, kLoudnessFields[i].key, value) || !std::isfinite(value)) continue;
         double hundredths = std::round(value * 100.0); // ties away from zero
         // Kept inside 16 bits and off the "not present" mark.
         hundredths = std::clamp(hundredths, -32768.0, 32766.0);

@@ -175,9 +175,15 @@ void moveLayout(const Place& from, const Place& to) {
             std::memmove(to.sample(c, 0), from.sample(c, 0), static_cast<size_t>(from.frames) * bytes);
         return;
     }
-    for (int32 k = 0; k < from.frames; ++k)
-        for (int32 c = 0; c < from.channelCount; ++c)
-            std::memcpy(to.sample(c, k), from.sample(c, k), bytes);
+    // Interleaved on one side: walk each channel with the frame stride of each side.
+    const size_t fromStride = from.frameFormat == 0 ? bytes * from.channelCount : bytes;
+    const size_t toStride = to.frameFormat == 0 ? bytes * to.channelCount : bytes;
+    for (int32 c = 0; c < from.channelCount; ++c) {
+        const uint8* in = from.sample(c, 0);
+        uint8* out = to.sample(c, 0);
+        for (int32 k = 0; k < from.frames; ++k, in += fromStride, out += toStride)
+            std::memcpy(out, in, bytes);
+    }
 }
 
 } // namespace
@@ -527,15 +533,7 @@ bool convertChannels(const uint8* in, uint8* out, int32 kind, int32 from, int32 
                     float sum = 0.0f;
                     for (int32 i = 0; i < group; ++i)
                         sum += static_cast<float>(load24(g + 3 * i)) * (1.0f / 8388608.0f);
-                    float v = sum / static_cast<float>(group) * 2147483648.0f;
-                    int32 r;
-                    if (v >= 2147483648.0f)
-                        r = 8388607;
-                    else if (v < -2147483648.0f)
-                        r = -8388608;
-                    else
-                        r = static_cast<int32>(std::round(static_cast<double>(v))) >> 8;
-                    store24(o, r);
+                    store24(o, IntFloatConverter::toInt24(sum / static_cast<float>(group)));
                     break;
                 }
                 case kS32: {

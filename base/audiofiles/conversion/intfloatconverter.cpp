@@ -182,14 +182,35 @@ int32 IntFloatConverter::toInt24(float value) {
     return roundAway(v) >> 8;
 }
 
+namespace {
+
+// The 32-bit rule for one shift, its full-scale value worked out once for a whole block.
+struct Int32Rule {
+    int32 shift;
+    double limit;
+
+    explicit Int32Rule(int32 requested)
+        : shift(requested < 0 || requested > 31 ? 0 : requested), limit(std::ldexp(1.0, 31 - shift)) {}
+
+    int32 operator()(float value) const {
+        double v = static_cast<double>(static_cast<float>(value * static_cast<float>(limit)));
+        if (v >= limit) return static_cast<int32>(0x7FFFFFFF) >> shift;
+        if (v < -limit) return static_cast<int32>(0x80000000u) >> shift;
+        if (std::isnan(v)) return 0;
+        return static_cast<int32>(std::round(v));
+    }
+};
+
+// (x + 1) * gain * 128 as an unsigned 8-bit sample: the gain applies to the offset value.
+inline uint8 offsetToUInt8(float x, float gain) {
+    float v = (x + 1.0f) * gain * 128.0f;
+    return v >= 255.0f ? uint8(255) : (v < 0.0f || std::isnan(v) ? uint8(0) : static_cast<uint8>(int32(v)));
+}
+
+} // namespace
+
 int32 IntFloatConverter::toInt32(float value, int32 shift) {
-    if (shift < 0 || shift > 31) shift = 0;
-    double limit = std::ldexp(1.0, 31 - shift);
-    double v = static_cast<double>(static_cast<float>(value * static_cast<float>(limit)));
-    if (v >= limit) return static_cast<int32>(0x7FFFFFFF) >> shift;
-    if (v < -limit) return static_cast<int32>(0x80000000u) >> shift;
-    if (std::isnan(v)) return 0;
-    return static_cast<int32>(std::round(v));
+    return Int32Rule(shift)(value);
 }
 
 void IntFloatConverter::int8ToFloat(const void* s, float* d, int32 count, float gain) const {
@@ -262,11 +283,9 @@ void IntFloatConverter::floatToInt8(const float* s, void* d, int32 count, float 
     fromFloat(s, d, count, 1, gain, step, kStoreInt8);
 }
 void IntFloatConverter::floatToUInt8(const float* s, void* d, int32 count, float gain, float step) const {
-    // (x + 1) * gain * 128: the gain applies to the offset value.
     uint8* out = static_cast<uint8*>(d);
     for (int32 i = 0; i < count; ++i) {
-        float v = (s[i] + 1.0f) * gain * 128.0f;
-        out[i] = v >= 255.0f ? 255 : (v < 0.0f || std::isnan(v) ? 0 : static_cast<uint8>(static_cast<int32>(v)));
+        out[i] = offsetToUInt8(s[i], gain);
         gain += step;
     }
 }
@@ -283,8 +302,8 @@ void IntFloatConverter::floatToInt24Swapped(const float* s, void* d, int32 count
     fromFloat(s, d, count, 3, gain, step, kStore24Swapped);
 }
 void IntFloatConverter::floatToInt32(const float* s, void* d, int32 count, float gain, float step, int32 shift) const {
-    fromFloat(s, d, count, 4, gain, step,
-              [shift](uint8* p, float v) { store32(p, static_cast<uint32>(IntFloatConverter::toInt32(v, shift))); });
+    const Int32Rule rule(shift);
+    fromFloat(s, d, count, 4, gain, step, [&rule](uint8* p, float v) { store32(p, static_cast<uint32>(rule(v))); });
 }
 void IntFloatConverter::floatToFloatSwapped(const float* s, void* d, int32 count, float gain, float step) const {
     fromFloat(s, d, count, 4, gain, step, kStoreFloatSwapped);
@@ -295,13 +314,9 @@ void IntFloatConverter::interleaveToInt8(const float* l, const float* r, void* d
 }
 void IntFloatConverter::interleaveToUInt8(const float* l, const float* r, void* d, int32 n, float lg, float rg) const {
     uint8* out = static_cast<uint8*>(d);
-    auto one = [](float x, float g) {
-        float v = (x + 1.0f) * g * 128.0f;
-        return v >= 255.0f ? uint8(255) : (v < 0.0f || std::isnan(v) ? uint8(0) : static_cast<uint8>(int32(v)));
-    };
     for (int32 i = 0; i < n; ++i) {
-        out[2 * i] = one(l[i], lg);
-        out[2 * i + 1] = one(r[i], rg);
+        out[2 * i] = offsetToUInt8(l[i], lg);
+        out[2 * i + 1] = offsetToUInt8(r[i], rg);
     }
 }
 void IntFloatConverter::interleaveToInt16(const float* l, const float* r, void* d, int32 n, float lg, float rg) const {

@@ -73,20 +73,6 @@ bool getInt(IAttributes& set, const char8* key, int64& value) {
     return false;
 }
 
-bool getFloat(IAttributes& set, const char8* key, double& value) {
-    AttrVariant v;
-    if (set.getAttribute(key, v) != kResultOk) return false;
-    if (v.getType() == AttrVariant::kFloat) {
-        value = v.getFloat();
-        return true;
-    }
-    if (v.getType() == AttrVariant::kInteger) {
-        value = static_cast<double>(v.getInt());
-        return true;
-    }
-    return false;
-}
-
 void setInt(IAttributes& set, const char8* key, int64 value, int32 flags) {
     set.setAttribute(key, AttrVariant::constructInt(value), flags);
 }
@@ -834,7 +820,7 @@ void AIXmlHandler::applyDocument(const AIXmlAttributes& root, KrMedia::IAttribut
     double rate = 0;
     if (target.hasAttribute(AudioFileKeys::kOriginTimeSamples) && target.hasAttribute(AudioFileKeys::kSampleRate) &&
         getInt(target, AudioFileKeys::kOriginTimeSamples, samples) &&
-        getFloat(target, AudioFileKeys::kSampleRate, rate) && rate > 0) {
+        getNumberAttribute(target, AudioFileKeys::kSampleRate, rate) && rate > 0) {
         target.removeAttribute(AudioFileKeys::kOriginTimeSamples);
         setFloat(target, AudioFileKeys::kOriginTime, static_cast<double>(samples) / rate, kMarked);
     }
@@ -881,7 +867,8 @@ FMemoryStream* AIXmlHandler::writeStream(IBStream* previous) {
     KrMedia::PAttributes* extra = nullptr;
     double origin = 0, rate = 0;
     if (target->hasAttribute(AudioFileKeys::kOriginTime) && target->hasAttribute(AudioFileKeys::kSampleRate) &&
-        getFloat(*target, AudioFileKeys::kOriginTime, origin) && getFloat(*target, AudioFileKeys::kSampleRate, rate)) {
+        getNumberAttribute(*target, AudioFileKeys::kOriginTime, origin) &&
+        getNumberAttribute(*target, AudioFileKeys::kSampleRate, rate)) {
         const double samples = std::floor(origin * rate + 0.5);
         if (std::isfinite(samples) && std::fabs(samples) < 9.2e18 && (extra = newSet()) != nullptr)
             extra->setInt(AudioFileKeys::kOriginTimeSamples, static_cast<int64>(samples), 0);

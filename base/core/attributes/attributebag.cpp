@@ -159,13 +159,8 @@ int32 AttributeBag::getBlock(const char8* name, void*& data, uint32& size) {
 int32 AttributeBag::setObject(const char8* name, FUnknown* object) {
     if (!list) return 0;
     if (!object) return list->setObject(name, nullptr, List::kPlain) ? 1 : 0;
-    void* answer = nullptr;
-    if (object->queryInterface(FObject::iid.toTUID(), &answer) == kResultOk && answer) {
-        auto* found = static_cast<FObject*>(answer);
-        found->release(); // the caller keeps the object alive
-        if (found->isTypeOf(CmObject::staticClassName(), true))
-            return list->setObject(name, static_cast<CmObject*>(found), List::kPlain) ? 1 : 0;
-    }
+    // The caller keeps the object alive.
+    if (CmObject* found = CmObject::fromUnknown(object)) return list->setObject(name, found, List::kPlain) ? 1 : 0;
     // Not one of ours: the wrapper takes over the caller's reference, and the entry owns the wrapper.
     auto* wrapper = new (std::nothrow) CmDelegatingUnknown(object);
     if (!wrapper) return 0;

@@ -228,14 +228,8 @@ CmObject* FAttributeValue::resolveObject() const {
     switch (getKind()) {
     case kObject:
         return value.object;
-    case kInterface: {
-        void* answer = nullptr;
-        if (!value.unknown || value.unknown->queryInterface(FObject::iid.toTUID(), &answer) != kResultOk || !answer)
-            return nullptr;
-        auto* object = static_cast<FObject*>(answer);
-        object->release(); // the value keeps the object alive
-        return object->isTypeOf(CmObject::staticClassName(), true) ? static_cast<CmObject*>(object) : nullptr;
-    }
+    case kInterface:
+        return CmObject::fromUnknown(value.unknown); // the value keeps the object alive
     default:
         return nullptr;
     }

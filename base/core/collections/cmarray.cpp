@@ -135,11 +135,8 @@ CmArray::CmArray(const CmContainer& source) : CmContainer(source), growthStep(10
 CmArray& CmArray::operator=(const CmArray& source) {
     if (&source == this) return *this;
     removeAll();
-    delete[] items;
-    items = nullptr;
-    sizeWord = 0;
+    PointerSlots::freeBlock(items, itemCount, sizeWord);
     growthStep = source.growthStep;
-    itemCount = 0;
     PointerSlots::reserve(items, sizeWord, source.sizeWord);
     addAll(&source);
     return *this;
@@ -147,7 +144,7 @@ CmArray& CmArray::operator=(const CmArray& source) {
 
 CmArray::~CmArray() {
     removeAll();
-    delete[] items;
+    PointerSlots::freeBlock(items, itemCount, sizeWord);
 }
 
 bool CmArray::read(FObjectArchive& archive) {
@@ -169,10 +166,7 @@ bool CmArray::write(FObjectArchive& archive) {
 }
 
 bool CmArray::remove(CmIterator* iterator) {
-    if (itemCount == 0 || !iterator) return false;
-    CmObject* element = iterator->current();
-    if (!element) return false;
-    const int32 index = indexOfIdentical(element);
+    const int32 index = indexOfCurrent(iterator);
     return index >= 0 && removeAt(index);
 }
 
@@ -191,14 +185,11 @@ void CmArray::removeAll() {
 }
 
 CmObject* CmArray::at(int32 index) const {
-    return index >= 0 && index < itemCount ? items[index] : nullptr;
+    return PointerSlots::elementAt(items, itemCount, index);
 }
 
 CmObject* CmArray::findEqual(const CmObject* key) const {
-    if (!key) return nullptr;
-    for (int32 i = 0; i < itemCount; ++i)
-        if (items[i]->equals(key)) return items[i];
-    return nullptr;
+    return PointerSlots::elementAt(items, itemCount, PointerSlots::indexOfEqual(items, itemCount, key));
 }
 
 bool CmArray::contains(const CmObject* key) const {
@@ -210,11 +201,7 @@ bool CmArray::containsIdentical(const CmObject* object) const {
 }
 
 int32 CmArray::countEqual(const CmObject* key) const {
-    if (!key) return 0;
-    int32 result = 0;
-    for (int32 i = 0; i < itemCount; ++i)
-        if (items[i]->equals(key)) ++result;
-    return result;
+    return PointerSlots::countEqual(items, itemCount, key);
 }
 
 CmIterator* CmArray::newIterator() const {
@@ -222,16 +209,7 @@ CmIterator* CmArray::newIterator() const {
 }
 
 bool CmArray::growForInsert() {
-    if (itemCount < sizeWord) return true;
-    if (growthStep == 0) return false;
-    int64 newCapacity;
-    if (growthStep < 0)
-        newCapacity = sizeWord <= 0 ? 10 : int64(sizeWord) * 2;
-    else
-        newCapacity = int64(sizeWord) + growthStep;
-    if (newCapacity > std::numeric_limits<int32>::max()) newCapacity = std::numeric_limits<int32>::max();
-    if (newCapacity <= itemCount) return false;
-    return PointerSlots::resize(*this, items, itemCount, sizeWord, static_cast<int32>(newCapacity));
+    return PointerSlots::growForInsert(*this, items, itemCount, sizeWord, growthStep);
 }
 
 void CmArray::insertIndexed(int32 index, CmObject* object) {
@@ -270,9 +248,7 @@ bool CmArray::setSize(int32 newCapacity) {
     if (newCapacity < 0) return false;
     if (newCapacity == 0) {
         removeAll();
-        delete[] items;
-        items = nullptr;
-        sizeWord = 0;
+        PointerSlots::freeBlock(items, itemCount, sizeWord);
         return true;
     }
     return PointerSlots::resize(*this, items, itemCount, sizeWord, newCapacity);
@@ -397,46 +373,44 @@ bool CmArray::mergeSorted(const CmContainer* source) {
 }
 
 int32 CmArray::indexOf(const CmObject* object) {
-    if (!object) return -1;
-    for (int32 i = 0; i < itemCount; ++i)
-        if (items[i]->equals(object)) return i;
-    return -1;
+    return PointerSlots::indexOfEqual(items, itemCount, object);
 }
 
 int32 CmArray::indexOfIdentical(const CmObject* object) const {
-    for (int32 i = 0; i < itemCount; ++i)
-        if (items[i] == object) return i;
-    return -1;
+    return PointerSlots::indexOfIdentical(items, itemCount, object);
 }
 
 int32 CmArray::indexOfCurrent(const CmIterator* iterator) const {
-    if (itemCount == 0 || !iterator) return -1;
-    const CmObject* element = iterator->current();
-    if (!element) return -1;
-    return indexOfIdentical(element);
+    const CmObject* element = iterator ? iterator->current() : nullptr;
+    return element ? indexOfIdentical(element) : -1;
 }
 
 // --- CmArrayIterator ---
 
 CmArrayIterator::~CmArrayIterator() = default;
 
+CmObject* CmArrayIterator::element() const {
+    return PointerSlots::elementAt(array()->items, array()->itemCount, index);
+}
+
 bool CmArrayIterator::isDone() const {
-    return index < 0 || index >= array()->itemCount;
+    return element() == nullptr;
 }
 
 CmObject* CmArrayIterator::next() {
-    if (index < 0 || index >= array()->itemCount) return nullptr;
-    return array()->items[index++];
+    CmObject* object = element();
+    if (object) ++index;
+    return object;
 }
 
 CmObject* CmArrayIterator::previous() {
-    if (index < 0 || index >= array()->itemCount) return nullptr;
-    return array()->items[index--];
+    CmObject* object = element();
+    if (object) --index;
+    return object;
 }
 
 CmObject* CmArrayIterator::current() const {
-    if (index < 0 || index >= array()->itemCount) return nullptr;
-    return array()->items[index];
+    return element();
 }
 
 void CmArrayIterator::last() {

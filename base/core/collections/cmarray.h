@@ -111,6 +111,8 @@ public:
 
 private:
     const CmArray* array() const { return static_cast<const CmArray*>(container); }
+    // The element at the position, null when it lies outside the array.
+    CmObject* element() const;
 
     int32 index = 0;
 };

@@ -266,18 +266,7 @@ bool CmContainer::forEachConcurrent(CmObjectFilter& filter, int32 threads, int32
     if (!stop.load(std::memory_order_relaxed)) {
         // The calling thread takes the last run, and any run a worker could not be made for.
         const int32 from = workers.count() * perThread;
-        IteratorHolder iterator(newIterator());
-        if (iterator) {
-            iterator->advance(from);
-            for (int32 index = from; index < total && !iterator->isDone(); ++index) {
-                if (stop.load(std::memory_order_relaxed)) break;
-                if (!filter.accept(iterator->current())) {
-                    stop.store(true, std::memory_order_relaxed);
-                    break;
-                }
-                iterator->next();
-            }
-        }
+        ConcurrencyIteratorThread::walkRun(this, &filter, &stop, from, total - from);
     }
 
     for (int32 i = 0; i < workers.count(); ++i) {

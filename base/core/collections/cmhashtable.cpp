@@ -20,28 +20,24 @@ CmHashTable::Bucket* CmHashTable::allocateBuckets(int32 n) {
     return new (std::nothrow) Bucket[static_cast<size_t>(n)]();
 }
 
+void CmHashTable::makeBuckets(int32 n) {
+    if (n <= 0) return;
+    buckets = allocateBuckets(n);
+    if (buckets) sizeWord = n;
+}
+
 CmHashTable::CmHashTable(int32 bucketCount, HashFunction hashFunction) : hashFunction(hashFunction) {
-    if (bucketCount > 0) {
-        buckets = allocateBuckets(bucketCount);
-        if (buckets) sizeWord = bucketCount;
-    }
+    makeBuckets(bucketCount);
 }
 
 CmHashTable::CmHashTable(const CmHashTable& source)
     : CmContainer(source), autoGrow(source.autoGrow), hashFunction(source.hashFunction) {
-    if (source.sizeWord > 0) {
-        buckets = allocateBuckets(source.sizeWord);
-        if (buckets) sizeWord = source.sizeWord;
-    }
+    makeBuckets(source.sizeWord);
     addAll(&source);
 }
 
 CmHashTable::CmHashTable(const CmContainer& source) : CmContainer(source) {
-    int32 wanted = source.count();
-    if (wanted > 0) {
-        buckets = allocateBuckets(wanted);
-        if (buckets) sizeWord = wanted;
-    }
+    makeBuckets(source.count());
     addAll(&source);
 }
 
@@ -50,10 +46,7 @@ CmHashTable& CmHashTable::operator=(const CmHashTable& source) {
     removeAll();
     freeBuckets();
     hashFunction = source.hashFunction;
-    if (source.sizeWord > 0) {
-        buckets = allocateBuckets(source.sizeWord);
-        if (buckets) sizeWord = source.sizeWord;
-    }
+    makeBuckets(source.sizeWord);
     addAll(&source);
     return *this;
 }

@@ -88,6 +88,8 @@ private:
     bool removeIdentical(const CmObject* object);
     void freeBuckets();
     static Bucket* allocateBuckets(int32 n);
+    // n empty buckets for a table that has none, when n > 0 and the memory is there (else it keeps none).
+    void makeBuckets(int32 n);
 
     bool autoGrow = false;
     int32 itemCount = 0;

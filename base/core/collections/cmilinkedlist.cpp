@@ -136,16 +136,7 @@ CmIterator* CmILinkedList::newIterator() const {
 }
 
 bool CmILinkedList::append(CmILink* link) {
-    if (!link) return false;
-    link->next = nullptr;
-    if (lastLink)
-        lastLink->next = link;
-    else
-        firstLink = link;
-    lastLink = link;
-    ++sizeWord;
-    retainElement(link);
-    return true;
+    return link && linkBehind(lastLink, link);
 }
 
 bool CmILinkedList::prepend(CmILink* link) {

@@ -3,7 +3,6 @@
 #include "base/core/collections/cmpointerslots.h"
 
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace Korvane {
@@ -27,7 +26,7 @@ CmOrderedArray::CmOrderedArray(const CmContainer& source) : CmContainer(source),
 CmOrderedArray& CmOrderedArray::operator=(const CmOrderedArray& source) {
     if (this == &source) return *this;
     removeAll();
-    freeItems();
+    PointerSlots::freeBlock(items, itemCount, sizeWord);
     growthStep = source.growthStep;
     PointerSlots::reserve(items, sizeWord, source.sizeWord);
     addAll(&source);
@@ -36,33 +35,11 @@ CmOrderedArray& CmOrderedArray::operator=(const CmOrderedArray& source) {
 
 CmOrderedArray::~CmOrderedArray() {
     removeAll();
-    freeItems();
-}
-
-void CmOrderedArray::freeItems() {
-    delete[] items;
-    items = nullptr;
-    sizeWord = 0;
-    itemCount = 0;
+    PointerSlots::freeBlock(items, itemCount, sizeWord);
 }
 
 bool CmOrderedArray::growForInsert() {
-    if (itemCount < sizeWord) return true;
-    if (growthStep == 0) return false;
-    constexpr int32 kMax = std::numeric_limits<int32>::max();
-    int32 newCapacity;
-    if (growthStep < 0) {
-        if (sizeWord <= 0)
-            newCapacity = 10;
-        else if (sizeWord > kMax / 2)
-            return false;
-        else
-            newCapacity = sizeWord * 2;
-    } else {
-        if (sizeWord > kMax - growthStep) return false;
-        newCapacity = sizeWord + growthStep;
-    }
-    return PointerSlots::resize(*this, items, itemCount, sizeWord, newCapacity);
+    return PointerSlots::growForInsert(*this, items, itemCount, sizeWord, growthStep);
 }
 
 int32 CmOrderedArray::sortedIndex(const CmObject* object) const {
@@ -109,11 +86,7 @@ int32 CmOrderedArray::insertPosition(const CmObject* object) const {
 
 int32 CmOrderedArray::findIndex(const CmObject* key) const {
     if (!key || itemCount == 0) return -1;
-    if (itemCount < 3) {
-        for (int32 i = 0; i < itemCount; ++i)
-            if (items[i]->equals(key)) return i;
-        return -1;
-    }
+    if (itemCount < 3) return PointerSlots::indexOfEqual(items, itemCount, key);
     int32 low = 0;
     int32 high = itemCount - 1;
     int32 mid = high / 2;
@@ -144,11 +117,7 @@ bool CmOrderedArray::contains(const CmObject* key) const {
 }
 
 int32 CmOrderedArray::countEqual(const CmObject* key) const {
-    if (!key) return 0;
-    int32 result = 0;
-    for (int32 i = 0; i < itemCount; ++i)
-        if (items[i]->equals(key)) ++result;
-    return result;
+    return PointerSlots::countEqual(items, itemCount, key);
 }
 
 bool CmOrderedArray::removeAt(int32 index) {
@@ -173,18 +142,13 @@ bool CmOrderedArray::removeIdentical(const CmObject* object) {
 }
 
 bool CmOrderedArray::remove(CmIterator* iterator) {
-    if (itemCount == 0 || !iterator) return false;
     int32 index = indexOfCurrent(iterator);
     return index >= 0 && removeAt(index);
 }
 
 int32 CmOrderedArray::indexOfCurrent(const CmIterator* iterator) const {
-    if (!iterator) return -1;
-    const CmObject* element = iterator->current();
-    if (!element) return -1;
-    for (int32 i = 0; i < itemCount; ++i)
-        if (items[i] == element) return i;
-    return -1;
+    const CmObject* element = iterator ? iterator->current() : nullptr;
+    return element ? PointerSlots::indexOfIdentical(items, itemCount, element) : -1;
 }
 
 void CmOrderedArray::removeAll() {
@@ -192,14 +156,14 @@ void CmOrderedArray::removeAll() {
 }
 
 CmObject* CmOrderedArray::at(int32 index) const {
-    return index >= 0 && index < itemCount ? items[index] : nullptr;
+    return PointerSlots::elementAt(items, itemCount, index);
 }
 
 bool CmOrderedArray::setSize(int32 newCapacity) {
     if (newCapacity < 0) return false;
     if (newCapacity == 0) {
         removeAll();
-        freeItems();
+        PointerSlots::freeBlock(items, itemCount, sizeWord);
         return true;
     }
     return PointerSlots::resize(*this, items, itemCount, sizeWord, newCapacity);
@@ -213,22 +177,28 @@ CmIterator* CmOrderedArray::newIterator() const {
 
 CmOrderedArrayIterator::~CmOrderedArrayIterator() = default;
 
+CmObject* CmOrderedArrayIterator::element() const {
+    return PointerSlots::elementAt(array()->items, array()->itemCount, index);
+}
+
 bool CmOrderedArrayIterator::isDone() const {
-    return !inRange();
+    return element() == nullptr;
 }
 
 CmObject* CmOrderedArrayIterator::next() {
-    if (!inRange()) return nullptr;
-    return array()->items[index++];
+    CmObject* object = element();
+    if (object) ++index;
+    return object;
 }
 
 CmObject* CmOrderedArrayIterator::previous() {
-    if (!inRange()) return nullptr;
-    return array()->items[index--];
+    CmObject* object = element();
+    if (object) --index;
+    return object;
 }
 
 CmObject* CmOrderedArrayIterator::current() const {
-    return inRange() ? array()->items[index] : nullptr;
+    return element();
 }
 
 void CmOrderedArrayIterator::last() {

@@ -69,8 +69,6 @@ private:
     bool growForInsert();
     // Index of the first element greater than the object (count when none); the array is not empty.
     int32 sortedIndex(const CmObject* object) const;
-    // Frees the slots and forgets them (the elements must already be discarded).
-    void freeItems();
 
     int32 growthStep = 10;
     int32 itemCount = 0;
@@ -96,7 +94,8 @@ public:
 
 private:
     const CmOrderedArray* array() const { return static_cast<const CmOrderedArray*>(container); }
-    bool inRange() const { return index >= 0 && index < array()->itemCount; }
+    // The element at the position, null when it lies outside the array.
+    CmObject* element() const;
 
     int32 index = 0;
 };

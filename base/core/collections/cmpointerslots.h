@@ -4,6 +4,7 @@
 #include "base/core/collections/cmcontainer.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace Korvane::PointerSlots {
@@ -40,6 +41,60 @@ inline bool resize(const CmContainer& owner, CmObject**& items, int32& count, in
         owner.releaseElement(old[i]);
     delete[] old;
     return true;
+}
+
+// Makes room for one more element when the block is full: growthStep more slots, or with a negative
+// step twice the capacity (10 when there is none), never past the largest int32. False (unchanged) with
+// step 0, when the capacity cannot grow further or without memory.
+inline bool growForInsert(const CmContainer& owner, CmObject**& items, int32& count, int32& capacity,
+                          int32 growthStep) {
+    if (count < capacity) return true;
+    if (growthStep == 0) return false;
+    int64 newCapacity;
+    if (growthStep < 0)
+        newCapacity = capacity <= 0 ? 10 : int64(capacity) * 2;
+    else
+        newCapacity = int64(capacity) + growthStep;
+    if (newCapacity > std::numeric_limits<int32>::max()) newCapacity = std::numeric_limits<int32>::max();
+    if (newCapacity <= count) return false;
+    return resize(owner, items, count, capacity, static_cast<int32>(newCapacity));
+}
+
+// Frees the block, whose elements must already be discarded: no slots, count and capacity 0.
+inline void freeBlock(CmObject**& items, int32& count, int32& capacity) {
+    delete[] items;
+    items = nullptr;
+    count = 0;
+    capacity = 0;
+}
+
+// The element at index, null outside 0..count-1.
+inline CmObject* elementAt(CmObject* const* items, int32 count, int32 index) {
+    return index >= 0 && index < count ? items[index] : nullptr;
+}
+
+// Index of the first element whose equals (key) holds; -1 for a null key or none.
+inline int32 indexOfEqual(CmObject* const* items, int32 count, const CmObject* key) {
+    if (!key) return -1;
+    for (int32 i = 0; i < count; ++i)
+        if (items[i]->equals(key)) return i;
+    return -1;
+}
+
+// Index of the first slot holding that very object, -1 when none.
+inline int32 indexOfIdentical(CmObject* const* items, int32 count, const CmObject* object) {
+    for (int32 i = 0; i < count; ++i)
+        if (items[i] == object) return i;
+    return -1;
+}
+
+// Number of elements whose equals (key) holds; 0 for a null key.
+inline int32 countEqual(CmObject* const* items, int32 count, const CmObject* key) {
+    if (!key) return 0;
+    int32 result = 0;
+    for (int32 i = 0; i < count; ++i)
+        if (items[i]->equals(key)) ++result;
+    return result;
 }
 
 // Takes the element at index (0..count-1) out and discards it; the gap is closed before the release,

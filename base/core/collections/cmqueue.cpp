@@ -4,7 +4,7 @@ namespace Korvane {
 
 KR_IMPLEMENT_CMOBJECT(CmQueue, CmLinkedList)
 
-CmQueue::CmQueue(const CmQueue& source) : CmLinkedList(static_cast<const CmContainer&>(source)) {}
+CmQueue::CmQueue(const CmQueue& source) : CmLinkedList(source) {}
 
 CmQueue::CmQueue(const CmContainer& source) : CmLinkedList(source) {}
 

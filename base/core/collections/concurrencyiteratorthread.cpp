@@ -10,15 +10,22 @@ namespace Korvane {
 ConcurrencyIteratorThread::ConcurrencyIteratorThread(const CmContainer* container, CmObjectFilter* filter,
                                                      std::atomic<bool>* stopFlag, int32 start, int32 count)
     : FThread("ConcurrencyIteratorThread"), container(container), filter(filter), stopFlag(stopFlag), startIndex(start),
-      remaining(count) {}
+      runCount(count) {}
 
 ConcurrencyIteratorThread::~ConcurrencyIteratorThread() = default;
 
 int32 ConcurrencyIteratorThread::run() {
-    if (!container || !filter || !stopFlag) return 0;
+    walkRun(container, filter, stopFlag, startIndex, runCount);
+    return 0;
+}
+
+void ConcurrencyIteratorThread::walkRun(const CmContainer* container, CmObjectFilter* filter,
+                                        std::atomic<bool>* stopFlag, int32 start, int32 count) {
+    if (!container || !filter || !stopFlag) return;
     std::unique_ptr<CmIterator> iterator(container->newIterator());
-    if (!iterator) return 0;
-    iterator->advance(startIndex);
+    if (!iterator) return;
+    iterator->advance(start);
+    int32 remaining = count;
     while (remaining > 0 && !stopFlag->load(std::memory_order_relaxed)) {
         // A run never reaches past the container's end, even when the container is shorter than told.
         if (iterator->isDone()) break;
@@ -29,7 +36,6 @@ int32 ConcurrencyIteratorThread::run() {
         --remaining;
         iterator->next();
     }
-    return 0;
 }
 
 } // namespace Korvane

@@ -24,12 +24,17 @@ public:
     // Walks count elements from index start; always 0.
     int32 run() override;
 
+    // The walk itself, on the calling thread: shows the filter at most count elements from index start,
+    // stopping before an element once the flag is set and setting it at the first refusal.
+    static void walkRun(const CmContainer* container, CmObjectFilter* filter, std::atomic<bool>* stopFlag, int32 start,
+                        int32 count);
+
 private:
     const CmContainer* container;
     CmObjectFilter* filter;
     std::atomic<bool>* stopFlag;
     int32 startIndex;
-    int32 remaining;
+    int32 runCount;
 };
 
 } // namespace Korvane

@@ -1,25 +1,14 @@
 // Small geometry on points.
 #include "base/core/geometry/point.h"
 
+#include "base/core/values/truncation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 namespace Korvane {
-
-namespace {
-
-// Truncates towards zero, saturating at the ends of the 32-bit range (a projection may reach a little
-// beyond it).
-int32 truncateToInt32(double value) {
-    if (!(value == value)) return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32>::max())) return std::numeric_limits<int32>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32>::min())) return std::numeric_limits<int32>::min();
-    return static_cast<int32>(value);
-}
-
-} // namespace
 
 bool Point::bound(const Rect& rect) {
     rect.clampPoint(*this);

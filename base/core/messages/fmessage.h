@@ -6,6 +6,7 @@
 #include "base/core/messages/inamedmessage.h"
 #include "base/core/object/cmobject.h"
 #include "base/core/text/fstring.h"
+#include "base/core/values/interfacepart.h"
 
 namespace Korvane {
 
@@ -67,15 +68,9 @@ public:
 
 private:
     // The INamedMessage part.
-    class NamedMessage : public INamedMessage {
+    class NamedMessage : public InterfacePart<INamedMessage, FMessage> {
     public:
-        explicit NamedMessage(FMessage& owner) noexcept : owner(owner) {}
-        NamedMessage(const NamedMessage&) = delete;
-        NamedMessage& operator=(const NamedMessage&) = delete;
-
-        tresult queryInterface(const TUID queryIid, void** obj) override { return owner.queryInterface(queryIid, obj); }
-        uint32 addRef() override { return owner.addRef(); }
-        uint32 release() override { return owner.release(); }
+        using InterfacePart::InterfacePart;
 
         bool isMessage(const char8* text) override;
         const char8* getMessageName() override;
@@ -92,9 +87,6 @@ private:
         const char16* getString16(const char8* attribute) override;
         tresult setString(const char8* attribute, const char16* text) override;
         const char16* getString(const char8* attribute) override;
-
-    private:
-        FMessage& owner;
     };
 
     FString name;

@@ -8,6 +8,7 @@
 #include "base/core/messages/fpostedmessage.h"
 #include "base/core/messages/imessenger.h"
 #include "base/core/thread/flock.h"
+#include "base/core/values/interfacepart.h"
 
 #include <atomic>
 
@@ -117,22 +118,13 @@ private:
     static FMessenger processWide;
 
     // The IMessenger part.
-    class MessengerPart : public IMessenger {
+    class MessengerPart : public InterfacePart<IMessenger, FMessenger> {
     public:
-        explicit MessengerPart(FMessenger& owner) noexcept : owner(owner) {}
-        MessengerPart(const MessengerPart&) = delete;
-        MessengerPart& operator=(const MessengerPart&) = delete;
-
-        tresult queryInterface(const TUID queryIid, void** obj) override { return owner.queryInterface(queryIid, obj); }
-        uint32 addRef() override { return owner.addRef(); }
-        uint32 release() override { return owner.release(); }
+        using InterfacePart::InterfacePart;
 
         tresult postMessage(FUnknown* receiver, INamedMessage* message) override;
         tresult removeMessages(FUnknown* receiver, INamedMessage* message) override;
         bool hasMessages(FUnknown* receiver) override;
-
-    private:
-        FMessenger& owner;
     };
 
     // Under the registry lock.

@@ -13,12 +13,8 @@ FObject* CmObject::newInstance() {
 CmObject::~CmObject() = default;
 
 void CmObject::update(FUnknown* changed, int32 message) {
-    if (!changed) return;
-    void* answer = nullptr;
-    if (changed->queryInterface(FObject::iid.toTUID(), &answer) != kResultOk || !answer) return;
-    FObject* object = static_cast<FObject*>(answer);
-    object->release(); // the caller keeps the changed object alive during the call
-    if (object->isTypeOf(CmObject::staticClassName(), true)) update(static_cast<CmObject*>(object), message);
+    // The caller keeps the changed object alive during the call.
+    if (CmObject* object = fromUnknown(changed)) update(object, message);
 }
 
 CmObject* CmObject::fromUnknown(FUnknown* unknown) {

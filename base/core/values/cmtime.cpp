@@ -241,11 +241,8 @@ tresult CmTime::TimePart::setNow() {
 
 tresult CmTime::TimePart::getDate(FUnknown* date) {
     if (!date) return kInvalidArgument;
-    void* found = nullptr;
-    if (date->queryInterface(FObject::iid.toTUID(), &found) != kResultOk || !found) return kInvalidArgument;
-    auto* object = static_cast<FObject*>(found);
-    object->release();
-    if (!object->isTypeOf(CmDate::staticClassName(), true)) return kInvalidArgument;
+    CmObject* object = CmObject::fromUnknown(date);
+    if (!object || !object->isTypeOf(CmDate::staticClassName(), true)) return kInvalidArgument;
     *static_cast<CmDate*>(object) = owner.date();
     return kResultOk;
 }

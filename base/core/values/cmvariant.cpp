@@ -5,6 +5,7 @@
 #include "base/core/values/cmdelegatingunknown.h"
 #include "base/core/values/cmstring.h"
 #include "base/core/values/cmtime.h"
+#include "base/core/values/truncation.h"
 #include "base/io/attributes/fattributes.h"
 
 #include <cstdlib>
@@ -17,7 +18,7 @@ KR_IMPLEMENT_CMOBJECT(CmVariant, CmObject)
 
 namespace {
 
-// Own copies of texts, with new[] (the variant's buffers) or the C heap (AttrVariant's buffers).
+// Own copies of texts, with new[] (the variant's buffers).
 char8* copyText8(const char8* text) {
     size_t size = std::strlen(text) + 1;
     auto* copy = new (std::nothrow) char8[size];
@@ -28,20 +29,6 @@ char8* copyText8(const char8* text) {
 char16* copyText16(const char16* text) {
     size_t size = ConstString::textLengthWide(text) + 1;
     auto* copy = new (std::nothrow) char16[size];
-    if (copy) std::memcpy(copy, text, size * sizeof(char16));
-    return copy;
-}
-
-char8* mallocText8(const char8* text) {
-    size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char8*>(std::malloc(size));
-    if (copy) std::memcpy(copy, text, size);
-    return copy;
-}
-
-char16* mallocText16(const char16* text) {
-    size_t size = ConstString::textLengthWide(text) + 1;
-    auto* copy = static_cast<char16*>(std::malloc(size * sizeof(char16)));
     if (copy) std::memcpy(copy, text, size * sizeof(char16));
     return copy;
 }
@@ -213,14 +200,8 @@ int64 CmVariant::getInt() const {
     switch (getType()) {
     case kInteger:
         return intValue;
-    case kFloat: {
-        // Truncated toward zero; out of range (and NaN) saturates instead of being undefined.
-        double value = floatValue;
-        if (!(value == value)) return 0;
-        if (value >= 9223372036854775807.0) return INT64_MAX;
-        if (value <= -9223372036854775808.0) return INT64_MIN;
-        return static_cast<int64>(value);
-    }
+    case kFloat:
+        return truncateToInt64(floatValue);
     case kString8: {
         int64 value = 0;
         if (!string8 || !ConstString(string8).scanInt64(value, 0, false)) return 0;
@@ -357,9 +338,7 @@ void CmVariant::copyToAttrVariant(AttrVariant& target) const {
         break;
     case kString8:
         if (owning && string8) {
-            const char8* copy = mallocText8(string8);
-            target.setString8(copy);
-            target.setOwner(copy != nullptr);
+            target.assign(AttrVariant::fromString8(string8)); // AttrVariant's copy owns a C-heap copy
         } else {
             target.setString8(string8);
             target.setOwner(owning);
@@ -367,9 +346,7 @@ void CmVariant::copyToAttrVariant(AttrVariant& target) const {
         break;
     case kString16:
         if (owning && string16) {
-            const char16* copy = mallocText16(string16);
-            target.setString16(copy);
-            target.setOwner(copy != nullptr);
+            target.assign(AttrVariant::initString16(string16)); // AttrVariant's copy owns a C-heap copy
         } else {
             target.setString16(string16);
             target.setOwner(owning);

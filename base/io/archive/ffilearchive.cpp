@@ -8,6 +8,8 @@
 #include "base/os/file/osprivatefolder.h"
 #include "base/os/file/pathservices.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -321,6 +323,29 @@ void FFileArchive::releaseStream() {
     stream = nullptr;
     ownsStream = false;
     archiveSize = -1;
+}
+
+void FFileArchive::beginProgress(UProgressHook* progress, int64 total, uint8& cancel) {
+    if (!progress) return;
+    if (total < 0) total = 0;
+    // The largest power of ten an int32 scale holds; a total beyond its reach keeps the range at the top.
+    constexpr int32 kMaxScale = 1000000000;
+    int32 scale = 1;
+    while (total / scale > kMaxProgressValue && scale < kMaxScale)
+        scale *= 10;
+    progress->setScale(scale);
+    progress->setCancelFlag(&cancel);
+    progress->setText(String());
+    progress->setMinimum(0);
+    progress->setMaximum(static_cast<int32>(std::min<int64>(total / scale, kMaxProgressValue)));
+    progress->setValue(0);
+    progress->begin();
+}
+
+void FFileArchive::endProgress(UProgressHook* progress) {
+    if (!progress) return;
+    progress->end();
+    progress->setCancelFlag(nullptr);
 }
 
 uint32 FFileArchive::cacheHash(const ConstString& text) {
@@ -703,8 +728,9 @@ void countBelow(FFileArchiveNode* folder, int64& total, int32 depth) {
         auto* child = static_cast<FFileArchiveNode*>(link);
         if (child->isFolder())
             countBelow(child, total, depth + 1);
-        else
-            total += child->getUncompressedSize() > 0 ? child->getUncompressedSize() : 0;
+        else if (const int64 size = child->getUncompressedSize(); size > 0)
+            // Sizes come from the archive file: the sum saturates rather than overflows.
+            total = size > std::numeric_limits<int64>::max() - total ? std::numeric_limits<int64>::max() : total + size;
     }
 }
 
@@ -728,22 +754,10 @@ bool FFileArchive::extractFolder(FPath* entryFolder, FPath* targetFolder, UProgr
     if (progress) {
         int64 total = 0;
         countBelow(node, total, 0);
-        int32 scale = 1;
-        while (total / scale > kMaxProgressValue)
-            scale *= 10;
-        progress->setScale(scale);
-        progress->setCancelFlag(&cancel);
-        progress->setText(String());
-        progress->setMinimum(0);
-        progress->setMaximum(static_cast<int32>(total / scale));
-        progress->setValue(0);
-        progress->begin();
+        beginProgress(progress, total, cancel);
     }
     const bool result = extractInto(node, destination, progress, cancel);
-    if (progress) {
-        progress->end();
-        progress->setCancelFlag(nullptr);
-    }
+    endProgress(progress);
     return result;
 }
 

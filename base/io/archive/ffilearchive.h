@@ -210,6 +210,12 @@ protected:
     FNPath* makeCacheFile(FFileArchiveNode* node, bool create);
     void setRoot(FFileArchiveNode* node);
     void releaseStream();
+    // Sets the hook up for an operation over total units and begins it: a power-of-ten scale that brings
+    // the range within 32 bits, the cancel flag, an empty text and the range from 0 at 0. Nothing without
+    // a hook.
+    static void beginProgress(UProgressHook* progress, int64 total, uint8& cancel);
+    // Ends what beginProgress began and takes the cancel flag back.
+    static void endProgress(UProgressHook* progress);
 
     FPath* archivePath = nullptr;
     FStream* stream = nullptr;

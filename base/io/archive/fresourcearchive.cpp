@@ -212,18 +212,6 @@ bool readAt(FStream& stream, int64 position, void* buffer, int64 count) {
     return stream.readRaw(buffer, count) == count;
 }
 
-FCompressionEngine* engineFrom(FUnknown* made) {
-    if (!made) return nullptr;
-    void* answer = nullptr;
-    FObject* object = nullptr;
-    if (made->queryInterface(FObject::iid.toTUID(), &answer) == kResultOk) object = static_cast<FObject*>(answer);
-    made->release();
-    if (object && object->isTypeOf(FCompressionEngine::staticClassName(), true))
-        return static_cast<FCompressionEngine*>(object);
-    if (object) object->release();
-    return nullptr;
-}
-
 // The decompressing stream over a compressed entry's stored bytes (an FStreamProxy); it names itself as
 // FCompressionStream does.
 class EntryInflateStream : public FCompressionStream {
@@ -297,9 +285,9 @@ bool FResourceArchive::setEngine(const FUID* engineId) {
     engine = nullptr;
     FComponentRegistry& registry = FComponentRegistry::instance();
     if (engineId)
-        engine = engineFrom(registry.createObject(*engineId, true));
+        engine = FCompressionEngine::takeEngine(registry.createObject(*engineId, true));
     else
-        engine = engineFrom(registry.createComponentAt(nullptr, kCompressionEngineCategory, 0));
+        engine = FCompressionEngine::takeEngine(registry.createComponentAt(nullptr, kCompressionEngineCategory, 0));
     return engine != nullptr;
 }
 
@@ -572,24 +560,11 @@ bool FResourceArchive::buildFromFolder(FPath* folder, int32 flags, UProgressHook
     if (progress) {
         int64 total = 0;
         native().countFiles(folder, false, (flags & kRecursive) != 0, &total);
-        int32 scale = 1;
-        if (total >= 2147483648LL)
-            while (total / scale > kMaxProgressValue)
-                scale *= 10;
-        progress->setScale(scale);
-        progress->setCancelFlag(&cancel);
-        progress->setText(String());
-        progress->setMinimum(0);
-        progress->setMaximum(static_cast<int32>(total / scale));
-        progress->setValue(0);
-        progress->begin();
+        beginProgress(progress, total, cancel);
     }
     const bool added = addFolderContents(folder, static_cast<FResourceEntry*>(root), flags, progress, cancel, 0);
     const bool written = writeDirectory();
-    if (progress) {
-        progress->end();
-        progress->setCancelFlag(nullptr);
-    }
+    endProgress(progress);
     return added && written;
 }
 
@@ -698,10 +673,7 @@ bool FResourceArchive::rebuild(int32 flags, FPath* target, UProgressHook* progre
         native().removeFile(destination); // a failed rebuild leaves no temporary behind
     }
     const bool reopened = open();
-    if (progress) {
-        progress->end();
-        progress->setCancelFlag(nullptr);
-    }
+    endProgress(progress);
     return copied && reopened;
 }
 

@@ -40,6 +40,26 @@ CmObject* cmObjectOf(FUnknown* object) {
     return found->isTypeOf(CmObject::staticClassName(), true) ? static_cast<CmObject*>(found) : nullptr;
 }
 
+// Delivers a single value into the tagged value (texts not copied, in their stored width).
+void deliverValue(FStringIDAttribute& entry, AttrVariant& value) {
+    switch (entry.getKind()) {
+    case FAttributeValue::kInteger:
+        value.setInt(entry.getInt());
+        break;
+    case FAttributeValue::kFloat:
+        value.setFloat(entry.getFloat());
+        break;
+    case FAttributeValue::kString:
+        if (entry.isWideString())
+            value.setString16(entry.getString16());
+        else
+            value.setString8(entry.getString8());
+        break;
+    default:
+        break;
+    }
+}
+
 void resetQueuesOf(FAttributes& attributes);
 
 // Read positions back to 0 for the typed list or nested attributes an object is.
@@ -180,16 +200,9 @@ tresult FAttributes::getValue(const char8* name, AttrVariant& value) {
     if (!entry) return kResultFalse;
     switch (entry->getKind()) {
     case FAttributeValue::kInteger:
-        value.setInt(entry->getInt());
-        return kResultOk;
     case FAttributeValue::kFloat:
-        value.setFloat(entry->getFloat());
-        return kResultOk;
     case FAttributeValue::kString:
-        if (entry->isWideString())
-            value.setString16(entry->getString16());
-        else
-            value.setString8(entry->getString8());
+        deliverValue(*entry, value);
         return kResultOk;
     case FAttributeValue::kObject: {
         // A wrapper stands for its object (made now when it was not yet); an entry without an object
@@ -284,10 +297,7 @@ tresult FAttributes::getBinary(const char8* name, void* data, uint32 size) {
 // Binary data
 //------------------------------------------------------------------------------------------------
 
-namespace {
-
-// The bytes of a buffer entry object, recognised by its exact class name; false for anything else.
-bool bufferOf(CmObject* object, const void*& data, uint32& size) {
+bool FAttributes::getBinaryBytes(CmObject* object, const void*& data, int64& size) {
     if (!object) return false;
     const char8* name = object->className();
     if (classNameEquals(name, CmBuffer::staticClassName())) {
@@ -299,16 +309,26 @@ bool bufferOf(CmObject* object, const void*& data, uint32& size) {
     if (classNameEquals(name, FAttrBuffer::staticClassName())) {
         auto* buffer = static_cast<FAttrBuffer*>(object);
         data = buffer->getData();
-        size = buffer->getSize() > 0 ? static_cast<uint32>(buffer->getSize()) : 0;
+        size = buffer->getSize() > 0 ? buffer->getSize() : 0;
         return true;
     }
     if (classNameEquals(name, FMemoryStream::staticClassName())) {
         auto* stream = static_cast<FMemoryStream*>(object);
         data = stream->getData();
-        size = stream->getSize() > 0 ? static_cast<uint32>(stream->getSize()) : 0;
+        size = stream->getSize() > 0 ? stream->getSize() : 0;
         return true;
     }
     return false;
+}
+
+namespace {
+
+// The bytes of a buffer entry object with a 32-bit count; false for anything else.
+bool bufferOf(CmObject* object, const void*& data, uint32& size) {
+    int64 bytes = 0;
+    if (!FAttributes::getBinaryBytes(object, data, bytes)) return false;
+    size = static_cast<uint32>(bytes);
+    return true;
 }
 
 } // namespace
@@ -393,26 +413,6 @@ struct PathSearch {
 bool nameEquals(FStringIDAttribute& entry, const char8* text, size_t length) {
     const char8* name = entry.getName().text8();
     return name && std::strlen(name) == length && std::memcmp(name, text, length) == 0;
-}
-
-// Delivers a single value into the tagged value (texts not copied, in their stored width).
-void deliverValue(FStringIDAttribute& entry, AttrVariant& value) {
-    switch (entry.getKind()) {
-    case FAttributeValue::kInteger:
-        value.setInt(entry.getInt());
-        break;
-    case FAttributeValue::kFloat:
-        value.setFloat(entry.getFloat());
-        break;
-    case FAttributeValue::kString:
-        if (entry.isWideString())
-            value.setString16(entry.getString16());
-        else
-            value.setString8(entry.getString8());
-        break;
-    default:
-        break;
-    }
 }
 
 bool searchPath(FAttributes& tree, const char8* path, PathSearch& search, const SearchChain* outer);

@@ -152,6 +152,9 @@ public:
     // The bytes of a CmBuffer (its whole memory), FAttrBuffer or FMemoryStream entry (exact class names);
     // null and 0 for anything else.
     const void* getBinaryPointer(const char8* name);
+    // The bytes a binary value object holds: a CmBuffer (its whole memory), an FAttrBuffer or an
+    // FMemoryStream, recognised by exact class name; size is never negative. False for anything else.
+    static bool getBinaryBytes(CmObject* object, const void*& data, int64& size);
     uint32 getBinarySize(const char8* name) override;
     // Copies the first size bytes; false (nothing copied) when there is no buffer or it holds fewer.
     bool getBinaryData(const char8* name, void* data, uint32 size);

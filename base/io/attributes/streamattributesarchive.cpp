@@ -2,7 +2,6 @@
 
 #include "base/core/archive/fobjectarchive.h"
 #include "base/core/attributes/fattrlist.h"
-#include "base/core/collections/cmbuffer.h"
 #include "base/core/object/iptr.h"
 #include "base/core/text/fstring.h"
 #include "base/io/attributes/fattributes.h"
@@ -65,29 +64,6 @@ uint64 identityOf(CmObject* object) {
 const char8* persistentNameOf(CmObject* object) {
     const MetaClass* record = object->getMetaClass();
     return record ? record->getPersistentName() : object->className();
-}
-
-// The bytes of a buffer object (exact class names); false for anything else.
-bool bufferOf(CmObject* object, const void*& data, int64& size) {
-    if (isExactly(object, CmBuffer::staticClassName())) {
-        auto* buffer = static_cast<CmBuffer*>(object);
-        data = buffer->getMemory();
-        size = buffer->getSize();
-        return true;
-    }
-    if (isExactly(object, FAttrBuffer::staticClassName())) {
-        auto* buffer = static_cast<FAttrBuffer*>(object);
-        data = buffer->getData();
-        size = buffer->getSize() > 0 ? buffer->getSize() : 0;
-        return true;
-    }
-    if (isExactly(object, FMemoryStream::staticClassName())) {
-        auto* stream = static_cast<FMemoryStream*>(object);
-        data = stream->getData();
-        size = stream->getSize();
-        return true;
-    }
-    return false;
 }
 
 // A text field. Texts written by this program never reach the reader's limit; one that would is refused
@@ -298,7 +274,7 @@ bool StreamAttributesArchive::writeObjectValue(WriteState& state, CmObject* obje
 
     const void* data = nullptr;
     int64 size = 0;
-    if (bufferOf(object, data, size)) {
+    if (FAttributes::getBinaryBytes(object, data, size)) {
         if (size > std::numeric_limits<int32>::max()) return false; // the size field could not say it
         if (!out.writeInt16u(kTagBuffer) || !out.writeInt32(static_cast<int32>(size))) return false;
         return size == 0 || (data && out.writeRaw(data, size) == size);

@@ -26,4 +26,17 @@ bool FCompressionEngine::hasId(const FUID& id) {
     return own == id;
 }
 
+FCompressionEngine* FCompressionEngine::takeEngine(FUnknown* made) {
+    if (!made) return nullptr;
+    void* answer = nullptr;
+    FObject* object = nullptr;
+    // Asking for the object's identity (rather than casting the pointer) also reaches an object that a
+    // holder hands out through its queries.
+    if (made->queryInterface(FObject::iid.toTUID(), &answer) == kResultOk) object = static_cast<FObject*>(answer);
+    made->release();
+    if (object && object->isTypeOf(staticClassName(), true)) return static_cast<FCompressionEngine*>(object);
+    if (object) object->release();
+    return nullptr;
+}
+
 } // namespace Korvane

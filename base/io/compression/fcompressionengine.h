@@ -34,6 +34,11 @@ public:
 
     // True when getId (into a zero identifier) gives the identifier.
     bool hasId(const FUID& id);
+
+    // Takes over the reference of a newly made object (as the component registry answers it): the
+    // object behind it as an engine, with one reference, when it is one; else it is released and null
+    // answered.
+    static FCompressionEngine* takeEngine(FUnknown* made);
 };
 
 } // namespace Korvane

@@ -29,18 +29,6 @@ FObject* objectBehind(FUnknown* unknown) {
     return static_cast<FObject*>(answer);
 }
 
-// Takes over the reference of a newly made object: answers it as an engine (with one reference) when it
-// is one, else releases it and answers null.
-FCompressionEngine* takeEngine(FUnknown* made) {
-    if (!made) return nullptr;
-    FObject* object = objectBehind(made);
-    made->release();
-    if (object && object->isTypeOf(FCompressionEngine::staticClassName(), true))
-        return static_cast<FCompressionEngine*>(object);
-    if (object) object->release();
-    return nullptr;
-}
-
 // Count of bytes from a 32-bit stream operation, within 0..limit.
 int32 boundedCount(int32 count, int32 limit) {
     return count < 0 ? 0 : std::min(count, limit);
@@ -96,7 +84,7 @@ FCompressionStream::FCompressionStream(IBStream* stream, FCompressionEngine* eng
 
 FCompressionStream::FCompressionStream(IBStream* stream, const FUID& engineClassId) : stream(stream) {
     if (stream) stream->addRef();
-    engine = takeEngine(FComponentRegistry::instance().createObject(engineClassId, true));
+    engine = FCompressionEngine::takeEngine(FComponentRegistry::instance().createObject(engineClassId, true));
 }
 
 FCompressionStream::~FCompressionStream() {
@@ -242,7 +230,7 @@ FCompressionEngine* FCompressionStream::getDefaultEngine() {
     const int32 count = registry.countComponents(kCompressionEngineCategory);
     for (int32 index = 0; index < count; ++index) {
         FCompressionEngine* candidate =
-            takeEngine(registry.createComponentAt(nullptr, kCompressionEngineCategory, index));
+            FCompressionEngine::takeEngine(registry.createComponentAt(nullptr, kCompressionEngineCategory, index));
         if (candidate && candidate->getFlags() == FCompressionEngine::kGeneralPurpose) return candidate;
         if (candidate) candidate->release();
     }

@@ -1,21 +1,12 @@
 // The native file system's shortcuts (symbolic links) and its hand-over of files to the desktop.
 #include "base/core/object/iptr.h"
+#include "base/core/text/utf8text.h"
 #include "base/io/files/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/os/shell/osshell.h"
 
 namespace Korvane {
-
-namespace {
-
-std::string utf8(const ConstString& text) {
-    String copy(text);
-    copy.toMultiByte(65001);
-    return copy.text8() ? std::string(copy.text8()) : std::string();
-}
-
-} // namespace
 
 bool FNFileSystem::createShortcut(FPath* target, FPath* location) {
     IPtr<FNPath> nativeTarget(getNativePath(target), false);
@@ -59,14 +50,14 @@ bool FNFileSystem::shellOpen(const String* program, FPath* path) {
     if (!path) return false;
     String full;
     path->getFullPath(full);
-    const std::string text = utf8(full);
+    const std::string text = toUtf8(full);
     if (text.empty()) return false;
     if (!program || program->isEmpty()) return Os::openWithDesktop(text) == 0;
-    return Os::startProgram(Os::openWithArguments(utf8(*program), text)) == 0;
+    return Os::startProgram(Os::openWithArguments(toUtf8(*program), text)) == 0;
 }
 
 bool FNFileSystem::shellOpenDocument(const String& text) {
-    const std::string document = utf8(text);
+    const std::string document = toUtf8(text);
     return !document.empty() && Os::openWithDesktop(document) == 0;
 }
 

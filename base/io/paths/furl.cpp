@@ -4,6 +4,7 @@
 #include "base/io/attributes/fattributes.h"
 #include "base/io/paths/furlhandler.h"
 #include "base/io/streams/fstream.h"
+#include "base/os/system/codepage.h"
 #include "base/platform/streamer/fstreamer.h"
 #include <string>
 
@@ -26,53 +27,14 @@ String toString(const U16& text) {
     return String(text.c_str(), static_cast<int32>(text.size()));
 }
 
-// UTF-8 bytes to UTF-16; a malformed sequence gives U+FFFD for its first byte.
+// UTF-8 bytes to UTF-16; a malformed sequence gives U+FFFD.
 U16 fromUtf8(const std::string& bytes) {
     U16 out;
-    size_t i = 0;
-    const size_t n = bytes.size();
-    while (i < n) {
-        const uint8 b = static_cast<uint8>(bytes[i]);
-        uint32 c = 0;
-        size_t extra = 0;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        bool ok = i + extra < n;
-        for (size_t k = 1; ok && k <= extra; ++k) {
-            const uint8 t = static_cast<uint8>(bytes[i + k]);
-            if ((t & 0xC0) != 0x80)
-                ok = false;
-            else
-                c = (c << 6) | (t & 0x3F);
-        }
-        const uint32 minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-        i += extra + 1;
+    const int32 length = static_cast<int32>(bytes.size());
+    const int32 size = Os::multiByteToWide(Os::kCodePageUtf8, false, bytes.data(), length, nullptr, 0);
+    if (size > 0) {
+        out.resize(static_cast<size_t>(size));
+        Os::multiByteToWide(Os::kCodePageUtf8, false, bytes.data(), length, out.data(), size);
     }
     return out;
 }
@@ -302,13 +264,13 @@ FStream* FUrl::openStream() {
     return handler->getStream();
 }
 
-String FUrl::escape(const ConstString& text) {
+std::string escapeUrlBytes(const std::string& bytes, bool keepPercent) {
     static const char kHex[] = "0123456789abcdef";
-    const std::string bytes = text.isWide() ? toUtf8(text) : std::string(text.text8() ? text.text8() : "");
     std::string out;
     for (unsigned char c : bytes) {
         const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
-                          c == '.' || c == '/' || c == '&' || c == '+' || c == '=' || c == '?' || c == '_' || c == '~';
+                          c == '.' || c == '/' || c == '&' || c == '+' || c == '=' || c == '?' || c == '_' ||
+                          c == '~' || (keepPercent && c == '%');
         if (keep) {
             out.push_back(static_cast<char>(c));
         } else {
@@ -317,6 +279,12 @@ String FUrl::escape(const ConstString& text) {
             out.push_back(kHex[c & 15]);
         }
     }
+    return out;
+}
+
+String FUrl::escape(const ConstString& text) {
+    const std::string bytes = text.isWide() ? toUtf8(text) : std::string(text.text8() ? text.text8() : "");
+    const std::string out = escapeUrlBytes(bytes);
     if (text.isWide()) return toString(fromUtf8(out));
     return String(out.c_str(), static_cast<int32>(out.size()));
 }

@@ -5,6 +5,8 @@
 #include "base/io/paths/fpath.h"
 #include "base/io/paths/iurl.h"
 
+#include <string>
+
 namespace Korvane {
 
 class FUrlHandler;
@@ -113,5 +115,9 @@ private:
     String user;
     String password;
 };
+
+// FUrl::escape on bytes: every byte outside its safe set becomes "%" and two lower-case hexadecimal
+// digits. With keepPercent a "%" stays as it is (for a text that is escaped already).
+std::string escapeUrlBytes(const std::string& bytes, bool keepPercent = false);
 
 } // namespace Korvane

@@ -78,26 +78,6 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
-// The request target's escaping: the URL's own escaping, except that "%" stays, because the file part of
-// a URL holds its text escaped already (escaping it again would change the name the server sees).
-std::string requestEscape(const std::string& bytes) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
-                          c == '.' || c == '/' || c == '&' || c == '+' || c == '=' || c == '?' || c == '_' ||
-                          c == '~' || c == '%';
-        if (keep) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
-}
-
 // "HTTP/x.y NNN reason": the three-digit code behind the first space.
 bool parseStatus(const std::string& line, int32& status) {
     if (!startsWith(line, "HTTP/")) return false;
@@ -293,7 +273,8 @@ FUrlHttpHandler::Outcome FUrlHttpHandler::exchange(const Settings& settings, boo
         if (!connection->startTls(host.c_str())) return Outcome::kFailed;
     }
 
-    const std::string file = requestEscape(toUtf8(url->getFile()));
+    // The file part holds its text escaped already: a "%" stays, so the server sees the name it was given.
+    const std::string file = escapeUrlBytes(toUtf8(url->getFile()), true);
     std::string request = "GET ";
     if (viaProxy && !isSecure()) {
         request += std::string(protocolName()) + "://" + host;

@@ -1,5 +1,6 @@
 #include "base/io/streams/fstream.h"
 
+#include "base/core/text/textunits.h"
 #include "base/platform/streamer/buffer.h"
 
 #include <cstring>
@@ -134,9 +135,7 @@ bool FStream::hasSameContent(FStream* other) {
 
 int64 FStream::writeText16(const char16* text, bool withTerminator) {
     if (!text) return 0;
-    int64 length = 0;
-    while (text[length] != 0)
-        ++length;
+    int64 length = TextUnits::length(text);
     if (withTerminator) ++length;
     return writeRaw(text, length * static_cast<int64>(sizeof(char16)));
 }

@@ -5,6 +5,7 @@
 #include "base/io/files/ffilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/fpath.h"
+#include "base/io/vfs/pathsteps.h"
 
 #include <array>
 #include <mutex>
@@ -50,14 +51,10 @@ bool startsWithNoCase(const Text& text, const Text& prefix) {
     return text.size() >= prefix.size() && upper(text.substr(0, prefix.size())) == upper(prefix);
 }
 
+// The scheme and identifier rules examine the full text, so that a root text split into a folder
+// "qevsound://" and a name "ABCD" is still recognised.
 Text fullText(const FPath& path) {
     return toText(path.getFullPathText());
-}
-
-// The text the scheme and identifier rules examine: the full text, so that a root text split into a
-// folder "qevsound://" and a name "ABCD" is still recognised.
-Text examinedText(const FPath& path) {
-    return fullText(path);
 }
 
 // Scheme rule on a text: the separator begins at index 1 to 12, no '/' before it, and the scheme does
@@ -112,19 +109,7 @@ bool isVfsScheme(const Text& scheme) {
 // climb above the archive's root.
 bool normaliseEntryText(const Text& text, Text& result) {
     std::vector<Text> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(u'/', start);
-        if (end == Text::npos) end = text.size();
-        const Text part = text.substr(start, end - start);
-        if (part == u"..") {
-            if (parts.empty()) return false;
-            parts.pop_back();
-        } else if (!part.empty() && part != u".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
+    if (!resolvePathSteps(text, parts)) return false;
     result.clear();
     for (const Text& part : parts)
         result += u'/' + part;
@@ -249,7 +234,7 @@ bool FArchiveManager::getArchiveScheme(FPath* path, String& scheme) {
     IPtr<FPath> converted(toArchivePath(path), false);
     if (!converted || (converted->folder().isEmpty() && converted->name().isEmpty())) return false;
     Text found;
-    if (!schemeOfText(examinedText(*converted), found)) return false;
+    if (!schemeOfText(fullText(*converted), found)) return false;
     scheme = toString(found);
     return true;
 }
@@ -262,7 +247,7 @@ bool FArchiveManager::getArchiveId(FPath* path, String& identifier) {
         if (vfsIdentifier(toText(path->folder()), found) == Text::npos) return false;
     } else {
         IPtr<FPath> converted(toArchivePath(path), false);
-        if (!converted || !identifierOfText(examinedText(*converted), found)) return false;
+        if (!converted || !identifierOfText(fullText(*converted), found)) return false;
     }
     identifier = toString(found);
     return true;

@@ -7,6 +7,7 @@
 #include "base/io/files/uprogresshook.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/fpath.h"
+#include "base/io/vfs/pathsteps.h"
 
 #include <mutex>
 #include <new>
@@ -35,28 +36,6 @@ VfsCreateFunction findHandler(const FFileType& fileType) {
 
 bool isNativePathObject(const FPath* path) {
     return path && path->isTypeOf(FNPath::staticClassName(), true);
-}
-
-// The non-empty steps of a path text below the mount, "." and ".." resolved; false when a ".." step
-// would leave the mount.
-bool splitInside(const String& text, std::vector<String>& parts) {
-    std::u16string whole;
-    for (uint32 i = 0; i < text.length(); ++i)
-        whole.push_back(text.charAt(i));
-    size_t start = 0;
-    while (start <= whole.size()) {
-        size_t end = whole.find(u'/', start);
-        if (end == std::u16string::npos) end = whole.size();
-        const std::u16string part = whole.substr(start, end - start);
-        if (part == u"..") {
-            if (parts.empty()) return false;
-            parts.pop_back();
-        } else if (!part.empty() && part != u".") {
-            parts.emplace_back(part.c_str(), static_cast<int32>(part.size()));
-        }
-        start = end + 1;
-    }
-    return true;
 }
 
 } // namespace
@@ -258,13 +237,18 @@ FPath* FVFileSystem::toTargetPath(FPath* path) {
         baseFolder->addRef();
         return baseFolder;
     }
-    std::vector<String> parts;
-    if (!splitInside(path->getFullPathText(), parts)) return nullptr;
+    const String full = path->getFullPathText();
+    std::u16string text;
+    for (uint32 i = 0; i < full.length(); ++i)
+        text.push_back(full.charAt(i));
+    std::vector<std::u16string> parts;
+    if (!resolvePathSteps(text, parts)) return nullptr;
     auto* result = new (std::nothrow) FNPath(*baseFolder);
     if (!result) return nullptr;
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
-        result->descendTo(parts[i], last && path->isFile() ? FPath::kFile : FPath::kFolder);
+        result->descendTo(String(parts[i].c_str(), static_cast<int32>(parts[i].size())),
+                          last && path->isFile() ? FPath::kFile : FPath::kFolder);
     }
     return result;
 }

@@ -1,9 +1,9 @@
 #include "base/io/xml/element.h"
 
+#include "base/core/text/utf8text.h"
 #include "base/io/xml/attribute.h"
 #include "base/io/xml/comment.h"
 #include "base/io/xml/elementdata.h"
-#include "base/os/system/codepage.h"
 
 #include <algorithm>
 #include <string>
@@ -140,12 +140,7 @@ Attribute* Element::getAttribute(int32 index) const {
 
 bool Element::getText(String& text) const {
     // Work in UTF-8: what the text held before, then the children's bytes.
-    String utf8(text);
-    if (!utf8.isEmpty()) {
-        if (!utf8.isWide()) utf8.toWideString();
-        utf8.toMultiByte(Os::kCodePageUtf8);
-    }
-    std::string bytes(utf8.isEmpty() ? "" : utf8.text8());
+    std::string bytes = toUtf8(text);
     for (Node* child : children) {
         auto* data = dynamic_cast<ElementData*>(child);
         if (data && !data->isWhitespace()) bytes.append(data->getText(), static_cast<size_t>(data->getLength()));

@@ -1,7 +1,7 @@
 #include "base/io/xml/node.h"
 
+#include "base/core/text/utf8text.h"
 #include "base/io/streams/ibstream.h"
-#include "base/os/system/codepage.h"
 
 #include <cstring>
 
@@ -27,10 +27,8 @@ bool Node::writeText8(IBStream* target, const char8* text) {
 
 bool Node::writeWideUtf8(IBStream* target, const String& text) {
     if (text.isEmpty()) return true;
-    String utf8(text);
-    if (!utf8.isWide()) utf8.toWideString();
-    if (!utf8.toMultiByte(Os::kCodePageUtf8)) return false;
-    return writeText8(target, utf8.text8());
+    const std::string bytes = toUtf8(text);
+    return !bytes.empty() && writeBytes(target, bytes.data(), static_cast<int32>(bytes.size()));
 }
 
 } // namespace Korvane

@@ -5,6 +5,7 @@
 #include "base/core/object/iptr.h"
 #include "base/core/object/metaclass.h"
 #include "base/core/text/fstring.h"
+#include "base/core/text/textunits.h"
 #include "base/io/attributes/fattributes.h"
 #include "base/io/attributes/fxmlobject.h"
 #include "base/io/streams/fmemorystream.h"
@@ -103,20 +104,6 @@ bool appendEscapedWide(std::string& out, const char16* text, bool escapeLeadingB
     return true;
 }
 
-int32 wideLength(const char16* text) {
-    int32 n = 0;
-    while (text && text[n])
-        ++n;
-    return n;
-}
-
-int32 length8(const char8* text) {
-    int32 n = 0;
-    while (text && text[n])
-        ++n;
-    return n;
-}
-
 // One document being written: the lines, the objects written so far and those waiting for the end.
 class DocumentWriter {
 public:
@@ -195,19 +182,23 @@ bool DocumentWriter::writeEntry(FStringIDAttribute& entry, int32 level) {
         return line(level, "<float" + nameAttribute(name) + " value=\"" + number + "\"/>");
     case FAttributeValue::kString: {
         const bool wide = entry.isWideString();
-        const int32 length = wide ? wideLength(entry.getString16()) : length8(entry.getString8());
+        const char16* text16 = wide ? entry.getString16() : nullptr;
+        const char8* text8 = wide ? nullptr : entry.getString8();
+        const uint32 length = text16 ? TextUnits::length(text16) : text8 ? TextUnits::length(text8) : 0;
+        // A wide text that cannot be converted is left out.
+        auto escape = [&](std::string& out, bool escapeLeadingBlanks) {
+            if (wide) return appendEscapedWide(out, text16, escapeLeadingBlanks);
+            appendEscaped8(out, text8, escapeLeadingBlanks);
+            return true;
+        };
         std::string tag = "<string" + nameAttribute(name) + (wide ? " wide=\"true\"" : "");
-        if (length <= XmlAttributesArchive::kMaxAttributeString) {
+        if (length <= static_cast<uint32>(XmlAttributesArchive::kMaxAttributeString)) {
             std::string value;
-            if (wide ? !appendEscapedWide(value, entry.getString16(), false)
-                     : (appendEscaped8(value, entry.getString8(), false), false))
-                return true; // a text that cannot be converted is left out
+            if (!escape(value, false)) return true;
             return line(level, tag + " value=\"" + value + "\"/>");
         }
         std::string text;
-        if (wide ? !appendEscapedWide(text, entry.getString16(), true)
-                 : (appendEscaped8(text, entry.getString8(), true), false))
-            return true;
+        if (!escape(text, true)) return true;
         return line(level, tag + ">") && line(0, text) && line(level, "</string>");
     }
     case FAttributeValue::kObject:

@@ -39,4 +39,20 @@ protected:
     ~IAttributes() = default;
 };
 
+// The value of a name as a number: a float as it is, an integer converted; false when missing or of any
+// other type.
+inline bool getNumberAttribute(IAttributes& set, const char8* name, double& number) {
+    AttrVariant value;
+    if (set.getAttribute(name, value) != kResultOk) return false;
+    if (value.getType() == AttrVariant::kFloat) {
+        number = value.getFloat();
+        return true;
+    }
+    if (value.getType() == AttrVariant::kInteger) {
+        number = static_cast<double>(value.getInt());
+        return true;
+    }
+    return false;
+}
+
 } // namespace Korvane::KrMedia

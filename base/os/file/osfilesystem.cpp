@@ -34,8 +34,8 @@ void splitPath(const std::string& path, std::string& folder, std::string& name) 
     }
 }
 
-// Renames without replacing an existing target. File systems without the no-replace rename get a hard
-// link and an unlink for files, and a check before the rename for folders.
+} // namespace
+
 int32_t renameNoReplace(const char* source, const char* target) {
     if (renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
@@ -53,6 +53,8 @@ int32_t renameNoReplace(const char* source, const char* target) {
     if (lstat(target, &st) == 0) return EEXIST;
     return result(rename(source, target));
 }
+
+namespace {
 
 // Copies all bytes from one open file to another, in the kernel where it can.
 int32_t copyContent(int from, int to, int64_t size) {

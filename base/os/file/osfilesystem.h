@@ -30,6 +30,10 @@ int32_t removeFile(const char* path);
 // Moves or renames a file or folder. Never replaces: EEXIST when the target exists. A file moves to
 // another file system by copying (through a temporary beside the target) and deleting the source.
 int32_t moveFile(const char* source, const char* target);
+// Renames within one file system, never replacing: EEXIST when the target exists, EXDEV across file
+// systems. File systems without the no-replace rename get a hard link and an unlink for files, and a check
+// before the rename for folders.
+int32_t renameNoReplace(const char* source, const char* target);
 // Creates one folder (its parent must exist). EEXIST when something of that name exists.
 int32_t createFolder(const char* path);
 // Removes an empty folder.

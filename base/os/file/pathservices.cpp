@@ -1,6 +1,8 @@
 #include "base/os/file/pathservices.h"
 
-#include <dlfcn.h>
+#include "base/os/crash/oscrash.h"
+#include "base/os/module/osmodule.h"
+
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,7 +25,7 @@ std::string withoutTrailingSeparator(std::string text) {
     return text;
 }
 
-// An address inside this module, for dladdr.
+// An address inside this module.
 void moduleAnchor() {}
 
 } // namespace
@@ -81,14 +83,10 @@ std::string systemDataFolder() {
 }
 
 std::string modulePath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&moduleAnchor), &info) && info.dli_fname && info.dli_fname[0] == '/')
-        return info.dli_fname;
-    // The program itself (dladdr names it by the text it was started with, which may be relative).
-    std::vector<char> buffer(4096);
-    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n > 0) return std::string(buffer.data(), static_cast<size_t>(n));
-    return std::string();
+    std::string path = modulePathOfAddress(reinterpret_cast<const void*>(&moduleAnchor));
+    if (!path.empty() && path[0] == '/') return path;
+    // The program itself (its module path is the text it was started with, which may be relative).
+    return executablePath();
 }
 
 } // namespace Korvane::Os

@@ -3,13 +3,14 @@
 // there; whether a thread may use it is decided per request (capabilities and RLIMIT_RTPRIO).
 #include "base/os/realtime/osrealtime.h"
 
+#include "base/os/system/osthread.h"
+
 #include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <new>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -55,16 +56,12 @@ int realtimePriorityOf(int32_t level) {
     }
 }
 
-pid_t currentTid() {
-    return static_cast<pid_t>(syscall(SYS_gettid));
-}
-
 std::atomic<uint32_t> taskCounter{0};
 
 AudioRegistration registerThread(const char* /*task*/, uint32_t* taskIndex) {
     auto* record = new (std::nothrow) AudioRegistrationRecord;
     if (!record) return nullptr;
-    record->tid = currentTid();
+    record->tid = static_cast<pid_t>(currentThreadId());
     record->savedPolicy = sched_getscheduler(0);
     if (record->savedPolicy < 0 || sched_getparam(0, &record->savedParameters) != 0) {
         delete record;

@@ -1,6 +1,9 @@
 #include "base/os/shell/osshell.h"
 
+#include "base/os/file/osfile.h"
+#include "base/os/file/osfilesystem.h"
 #include "base/os/file/pathservices.h"
+#include "base/os/net/osspawn.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,13 +11,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace Korvane::Os {
 
@@ -24,17 +24,6 @@ std::mutex openerLock;
 std::string& openerName() {
     static std::string name = "xdg-open";
     return name;
-}
-
-// Starts the program; its process id in pid.
-int32_t spawn(const std::vector<std::string>& arguments, pid_t& pid) {
-    if (arguments.empty() || arguments[0].empty()) return EINVAL;
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
 }
 
 int32_t waitFor(pid_t pid, int32_t& exitCode) {
@@ -88,34 +77,13 @@ std::string deletionDate() {
     return text;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Renames without replacing an existing target; 0 or the error number (EEXIST when the target exists).
-int32_t renameNoReplace(const std::string& source, const std::string& target) {
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the no-replace rename: test first, then rename.
-    struct stat st;
-    if (lstat(target.c_str(), &st) == 0) return EEXIST;
-    return rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
-}
-
 constexpr int kMaxTrashNames = 10000;
 
 } // namespace
 
 int32_t startProgram(const std::vector<std::string>& arguments) {
-    pid_t pid = 0;
-    const int32_t error = spawn(arguments, pid);
+    int32_t pid = 0;
+    const int32_t error = Net::spawnProcess(arguments, pid);
     if (error != 0) return error;
     // The program is not waited for; a thread of its own collects its end so that it leaves no zombie.
     try {
@@ -130,8 +98,8 @@ int32_t startProgram(const std::vector<std::string>& arguments) {
 }
 
 int32_t runProgram(const std::vector<std::string>& arguments, int32_t& exitCode) {
-    pid_t pid = 0;
-    const int32_t error = spawn(arguments, pid);
+    int32_t pid = 0;
+    const int32_t error = Net::spawnProcess(arguments, pid);
     if (error != 0) return error;
     return waitFor(pid, exitCode);
 }
@@ -234,14 +202,15 @@ int32_t moveToTrash(const std::string& path, std::string& trashedName) {
             if (errno == EEXIST) continue;
             return errno;
         }
-        const bool written = writeAll(fd, record);
+        const bool written =
+            writeFile(fd, record.data(), static_cast<uint32_t>(record.size())) == static_cast<int64_t>(record.size());
         const bool closed = close(fd) == 0;
         if (!written || !closed) {
             unlink(infoPath.c_str());
             return EIO;
         }
         const std::string target = files + "/" + candidate;
-        if ((error = renameNoReplace(path, target)) == 0) {
+        if ((error = renameNoReplace(path.c_str(), target.c_str())) == 0) {
             trashedName = candidate;
             return 0;
         }

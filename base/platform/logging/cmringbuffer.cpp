@@ -7,15 +7,25 @@ namespace Korvane {
 
 KR_IMPLEMENT_CMOBJECT(CmRingBuffer, CmObject)
 
+namespace {
+// Other components make ring buffers by the interface's identifier.
+const MetaClass ringBufferByInterface(nullptr, &CmRingBuffer::newInstance, IRingBuffer::iid.toTUID());
+} // namespace
+
 CmRingBuffer::CmRingBuffer(int32 capacity) {
     if (capacity > 0) setSize(capacity);
 }
 
 CmRingBuffer::CmRingBuffer(const CmRingBuffer& other)
-    : CmObject(other), storage(other.storage), writePosition(other.writePosition.load()),
+    : CmObject(other), IRingBuffer(), storage(other.storage), writePosition(other.writePosition.load()),
       readPosition(other.readPosition.load()) {}
 
 CmRingBuffer::~CmRingBuffer() = default;
+
+tresult CmRingBuffer::queryInterface(const TUID queryIid, void** obj) {
+    KR_QUERY_INTERFACE(queryIid, obj, IRingBuffer)
+    return CmObject::queryInterface(queryIid, obj);
+}
 
 int32 CmRingBuffer::setSize(int32 capacity) {
     storage.assign(static_cast<size_t>(std::max<int32>(capacity, 0)) + 1, 0);
@@ -58,6 +68,24 @@ int32 CmRingBuffer::write(const void* data, int32 length) {
     copyIn(position, static_cast<const uint8*>(data), count);
     writePosition.store((position + count) % storageSize(), std::memory_order_release);
     return count;
+}
+
+int32 CmRingBuffer::writeOverwriting(const void* data, int32 length, bool overwrite) {
+    if (!overwrite || length <= getFree()) return write(data, length);
+    if (!data) return 0;
+    const auto* bytes = static_cast<const uint8*>(data);
+    const int32 capacity = getSize();
+    if (length >= capacity) {
+        reset();
+        write(bytes + (length - capacity), capacity);
+        return length;
+    }
+    const int32 start = writePosition.load(std::memory_order_relaxed);
+    copyIn(start, bytes, length);
+    const int32 position = (start + length) % storageSize();
+    writePosition.store(position, std::memory_order_release);
+    readPosition.store((position + 1) % storageSize(), std::memory_order_release);
+    return length;
 }
 
 int32 CmRingBuffer::writeRepeated(uint8 byte, int32 count) {

@@ -12,7 +12,9 @@ namespace Korvane {
 // HiPerfRing
 //------------------------------------------------------------------------------------------------
 
-HiPerfRing::HiPerfRing(int32 ringSize) : ring(ringSize) {}
+// The write area is made at its largest here, as reserve accepts no record longer than the ring
+// takes: the logging thread, often a time-critical one, then never allocates.
+HiPerfRing::HiPerfRing(int32 ringSize) : ring(ringSize), writeArea(static_cast<size_t>(ring.getSize())) {}
 
 HiPerfRing::~HiPerfRing() = default;
 
@@ -23,7 +25,6 @@ tresult HiPerfRing::queryInterface(const TUID queryIid, void** obj) {
 
 void* HiPerfRing::reserve(int32 n) {
     if (n <= 0 || n > ring.getSize() - kLengthSize) return nullptr;
-    if (writeArea.size() < static_cast<size_t>(n) + kLengthSize) writeArea.resize(static_cast<size_t>(n) + kLengthSize);
     return writeArea.data() + kLengthSize;
 }
 

@@ -1,6 +1,7 @@
 #include "base/platform/streamer/buffer.h"
 
 #include "base/core/text/fstring.h"
+#include "base/core/text/textunits.h"
 #include "base/os/system/codepage.h"
 
 #include <algorithm>
@@ -11,13 +12,6 @@
 namespace Korvane {
 
 namespace {
-
-size_t length16(const char16* text) {
-    size_t n = 0;
-    while (text[n])
-        ++n;
-    return n;
-}
 
 int hexValue(char8 c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -172,7 +166,7 @@ bool Buffer::put(const void* bytes, uint32 n) {
 bool Buffer::putString(String& string) {
     if (!string.isWide() && !string.isEmpty()) string.toWideString(0);
     const char16* text = string.text16();
-    uint64 bytes = 2ull * (text ? length16(text) : 0) + 2;
+    uint64 bytes = 2ull * (text ? TextUnits::length(text) : 0) + 2;
     if (bytes > UINT32_MAX) return false;
     if (!text) {
         const char16 zero = 0;
@@ -189,7 +183,7 @@ bool Buffer::appendText8(const char8* text) {
 
 bool Buffer::appendText16(const char16* text) {
     if (!text) return false;
-    uint64 n = 2ull * length16(text);
+    uint64 n = 2ull * TextUnits::length(text);
     return n <= UINT32_MAX && put(text, static_cast<uint32>(n));
 }
 
@@ -203,7 +197,7 @@ bool Buffer::prependText8(const char8* text) {
 
 bool Buffer::prependText16(const char16* text) {
     if (!text || !*text) return false;
-    uint64 n = 2ull * length16(text);
+    uint64 n = 2ull * TextUnits::length(text);
     if (n > INT32_MAX || !shiftTail(0, static_cast<int32>(n))) return false;
     std::memcpy(memory, text, n);
     return true;

@@ -1,5 +1,6 @@
 #include "base/platform/streamer/fstreamer.h"
 
+#include "base/core/text/textunits.h"
 #include "base/os/system/codepage.h"
 #include "base/platform/streamer/buffer.h"
 
@@ -18,13 +19,6 @@ namespace {
 template <typename T> void reverseBytes(T& value) {
     auto* bytes = reinterpret_cast<unsigned char*>(&value);
     std::reverse(bytes, bytes + sizeof(T));
-}
-
-size_t length16(const char16* text) {
-    size_t n = 0;
-    while (text[n])
-        ++n;
-    return n;
 }
 
 // Counted texts larger than this are read in pieces, so that a corrupt count cannot make the reader
@@ -271,7 +265,7 @@ int64 FStreamer::countedText8Size(const char8* text) {
 bool FStreamer::writeMarkedText(const char16* text) {
     static const char16 empty[1] = {0};
     if (!text) text = empty;
-    size_t length = length16(text);
+    size_t length = TextUnits::length(text);
     if (length >= static_cast<size_t>(INT32_MAX)) return false;
     bool ascii = std::all_of(text, text + length, [](char16 c) { return c < 128; });
     uint32 codePage = Os::kCodePageAnsi;

@@ -1,5 +1,7 @@
 #include "base/platform/text/widetextbuffer.h"
 
+#include "base/core/text/textunits.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -44,10 +46,7 @@ void assignBounded(char16* buffer, int32 capacity, const From* text, int32 count
 } // namespace
 
 int32 WideTextBuffer::length() const noexcept {
-    int32 n = 0;
-    while (n < capacity && buffer[n] != 0)
-        ++n;
-    return n;
+    return capacity > 0 ? static_cast<int32>(TextUnits::length(buffer, static_cast<uint32>(capacity))) : 0;
 }
 
 WideTextBuffer& WideTextBuffer::assign(const char16* text, int32 count) noexcept {

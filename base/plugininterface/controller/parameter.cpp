@@ -1,6 +1,7 @@
 #include "base/plugininterface/controller/parameter.h"
 
 #include "base/core/text/constring.h"
+#include "base/core/text/textunits.h"
 #include "base/platform/text/widetextbuffer.h"
 
 #include <cmath>
@@ -35,14 +36,6 @@ int64 toInt32Range(ParamValue value) {
     if (value <= low) return std::numeric_limits<int32>::min();
     if (value >= high) return std::numeric_limits<int32>::max();
     return static_cast<int64>(value);
-}
-
-// Length of a zero-terminated 16-bit text.
-int32 textLength(const TChar* text) {
-    int32 n = 0;
-    while (text[n] != 0)
-        ++n;
-    return n;
 }
 
 } // namespace
@@ -198,7 +191,7 @@ StringListParameter::~StringListParameter() {
 }
 
 bool StringListParameter::appendString(const TChar* text) {
-    const int32 length = text ? textLength(text) : 0;
+    const uint32 length = text ? TextUnits::length(text) : 0;
     TChar* copy = new (std::nothrow) TChar[static_cast<size_t>(length) + 1];
     if (!copy) return false;
     if (length > 0) std::memcpy(copy, text, sizeof(TChar) * static_cast<size_t>(length));
@@ -238,12 +231,9 @@ void StringListParameter::toString(ParamValue value, String128 text) const {
 bool StringListParameter::fromString(const TChar* text, ParamValue& value) const {
     if (!text) return false;
     auto& list = const_cast<TArray<TChar*>&>(strings);
+    const ConstString wanted(text);
     for (int32 i = 0; i < list.count(); ++i) {
-        const TChar* entry = list.at(i);
-        int32 k = 0;
-        while (entry[k] != 0 && entry[k] == text[k])
-            ++k;
-        if (entry[k] == text[k]) {
+        if (wanted.equalsWide(list.at(i))) {
             value = toNormalized(i);
             return true;
         }

@@ -1,6 +1,7 @@
 #include "base/plugininterface/entry/qevattributelist.h"
 
 #include "base/core/text/fstring.h"
+#include "base/core/text/textunits.h"
 
 #include <algorithm>
 
@@ -61,10 +62,7 @@ tresult QevAttributeList::getString(AttrID name, TChar* string, uint32 sizeInByt
             text = String(stored.string8);
     }
     const TChar* wide = text.isEmpty() ? nullptr : text.text16();
-    uint32 count = 0;
-    if (wide)
-        while (count < maxChars && wide[count])
-            ++count;
+    const uint32 count = wide ? TextUnits::length(wide, maxChars) : 0;
     std::copy(wide, wide + count, string);
     string[count] = 0;
     return kResultOk;

@@ -2,6 +2,7 @@
 
 #include "base/core/startup/onetimeprocedure.h"
 #include "base/platform/services/defaultservicecontext.h"
+#include "base/platform/text/widetextbuffer.h"
 #include "base/plugininterface/entry/qevmessage.h"
 
 #include <atomic>
@@ -55,13 +56,8 @@ tresult QevHostContext::getName(String128 name) {
     name[0] = 0;
     ApplicationNameFunction function = applicationNameFunction.load();
     if (!function) return kResultOk;
-    String text = function();
-    const char16* wide = text.isEmpty() ? nullptr : text.text16();
-    int32 count = 0;
-    if (wide)
-        for (; count < 127 && wide[count]; ++count)
-            name[count] = wide[count];
-    name[count] = 0;
+    const String text = function();
+    WideTextBuffer(name, 128).assign(text.isEmpty() ? nullptr : text.text16());
     return kResultOk;
 }
 

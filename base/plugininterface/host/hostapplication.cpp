@@ -1,5 +1,6 @@
 #include "base/plugininterface/host/hostapplication.h"
 
+#include "base/platform/text/widetextbuffer.h"
 #include "base/plugininterface/host/hostattributelist.h"
 #include "base/plugininterface/host/hostmessage.h"
 
@@ -18,10 +19,7 @@ tresult HostApplication::queryInterface(const TUID iid, void** obj) {
 tresult HostApplication::getName(String128 name) {
     if (!name) return kInvalidArgument;
     // The name is ASCII: each byte is one UTF-16 unit.
-    int32 i = 0;
-    for (; kName[i] && i < 127; ++i)
-        name[i] = static_cast<TChar>(kName[i]);
-    name[i] = 0;
+    WideTextBuffer(name, 128).assignFrom8(kName);
     return kResultOk;
 }
 

@@ -1,5 +1,7 @@
 #include "base/plugininterface/host/hostattributelist.h"
 
+#include "base/core/text/textunits.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -100,12 +102,8 @@ tresult HostAttributeList::getFloat(AttrID name, double& value) {
 
 tresult HostAttributeList::setString(AttrID name, const TChar* string) {
     if (!name) return kInvalidArgument;
-    size_t length = 0;
-    if (string)
-        while (string[length])
-            ++length;
-    if (length > 0xFFFFFFFFu) return kInvalidArgument;
-    return replaceWithCopy(name, kString, static_cast<uint32>(length), string, length * sizeof(TChar));
+    const uint32 length = string ? TextUnits::length(string) : 0;
+    return replaceWithCopy(name, kString, length, string, size_t(length) * sizeof(TChar));
 }
 
 tresult HostAttributeList::getString(AttrID name, TChar* string, uint32 sizeInBytes) {

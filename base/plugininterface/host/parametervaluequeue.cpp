@@ -1,5 +1,7 @@
 #include "base/plugininterface/host/parametervaluequeue.h"
 
+#include <algorithm>
+
 namespace Korvane::Qev {
 
 ParameterValueQueue::ParameterValueQueue() {
@@ -43,14 +45,14 @@ tresult ParameterValueQueue::getPoint(int32 index, int32& sampleOffset, double& 
 }
 
 tresult ParameterValueQueue::addPoint(int32 sampleOffset, double value, int32& index) {
-    size_t position = 0;
-    while (position < points.size() && points[position].sampleOffset < sampleOffset)
-        ++position;
-    if (position < points.size() && points[position].sampleOffset == sampleOffset)
-        points[position].value = value;
+    // The first point not before the offset: the points are kept in ascending offset order.
+    const auto at = std::lower_bound(points.begin(), points.end(), sampleOffset,
+                                     [](const Point& point, int32 offset) { return point.sampleOffset < offset; });
+    index = static_cast<int32>(at - points.begin());
+    if (at != points.end() && at->sampleOffset == sampleOffset)
+        at->value = value;
     else
-        points.insert(points.begin() + static_cast<std::ptrdiff_t>(position), Point{value, sampleOffset});
-    index = static_cast<int32>(position);
+        points.insert(at, Point{value, sampleOffset});
     return kResultOk;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/core/object/iptr.h"
 #include "base/io/streams/ibstream.h"
 #include "base/platform/streamer/ibstreamer.h"
 #include "base/plugininterface/interfaces/icomponent.h"
@@ -22,12 +23,6 @@ constexpr ChunkID kChunkIDs[] = {
 bool verify(tresult result) {
     return result == kResultOk || result == kNotImplemented;
 }
-
-// Releases a stream window when it goes out of scope.
-struct WindowHolder {
-    ReadOnlyBStream* window;
-    ~WindowHolder() { window->release(); }
-};
 
 } // namespace
 
@@ -163,8 +158,8 @@ bool PresetFile::getMetaInfo(char8* buffer, int32& size) {
 
 bool PresetFile::restoreWindow(const Entry* entry, const std::function<tresult(IBStream*)>& restore) {
     if (!entry || !stream) return false;
-    WindowHolder holder{new ReadOnlyBStream(stream, entry->offset, entry->size)};
-    return verify(restore(holder.window));
+    const IPtr<ReadOnlyBStream> window(new ReadOnlyBStream(stream, entry->offset, entry->size), false);
+    return verify(restore(window));
 }
 
 bool PresetFile::restoreComponentState(IComponent* component) {
@@ -193,8 +188,8 @@ bool PresetFile::restoreProgramChunk(std::optional<int32> expectedId,
     int32 id = 0;
     if (!streamer.readInt32(id)) return false;
     if (expectedId && *expectedId != id) return false;
-    WindowHolder holder{new ReadOnlyBStream(stream, entry->offset + 4, entry->size - 4)};
-    return verify(restore(id, holder.window));
+    const IPtr<ReadOnlyBStream> window(new ReadOnlyBStream(stream, entry->offset + 4, entry->size - 4), false);
+    return verify(restore(id, window));
 }
 
 bool PresetFile::restoreProgramData(IProgramListData* data, std::optional<ProgramListID> expectedListId,

@@ -1,5 +1,7 @@
 #include "base/plugininterface/processor/bus.h"
 
+#include "base/platform/text/widetextbuffer.h"
+
 #include <bit>
 
 namespace Korvane::Qev {
@@ -11,13 +13,7 @@ bool Bus::isTypeOf(const char8* typeName, bool askBaseClass) const {
 Bus::Bus(const char16* name, int32 busType, uint32 flags) : name(name), busType(busType), flags(flags) {}
 
 bool Bus::getInfo(BusInfo& info) {
-    constexpr int32 kMaxChars = static_cast<int32>(sizeof(String128) / sizeof(TChar)) - 1;
-    const char16* text = name.text16();
-    int32 count = 0;
-    if (text)
-        for (; count < kMaxChars && text[count] != 0; ++count)
-            info.name[count] = text[count];
-    info.name[count] = 0;
+    WideTextBuffer(info.name, static_cast<int32>(sizeof(String128) / sizeof(TChar))).assign(name.text16());
     info.busType = busType;
     info.flags = flags;
     return true;

@@ -1,6 +1,7 @@
 #include "base/plugininterface/processor/componentbase.h"
 
 #include "base/core/text/fstring.h"
+#include "base/core/text/textunits.h"
 #include "base/os/system/codepage.h"
 #include "base/plugininterface/interfaces/ihostapplication.h"
 #include "base/plugininterface/interfaces/imessage.h"
@@ -66,9 +67,7 @@ tresult ComponentBase::notify(IMessage* message) {
     if (attributes->getString(kTextAttribute, wide, kTextBufferSize) != kResultOk) return kResultFalse;
     wide[kTextBufferSize - 1] = 0; // a list that forgot the terminator still ends here
 
-    int32 length = 0;
-    while (length < kMaxReceivedText && wide[length] != 0)
-        ++length;
+    const int32 length = static_cast<int32>(TextUnits::length(wide, kMaxReceivedText));
     char8 text[kMaxReceivedText + 1] = {};
     if (length > 0) {
         const int32 written = Os::wideToMultiByte(Os::kCodePageAnsi, wide, length, text, kMaxReceivedText);

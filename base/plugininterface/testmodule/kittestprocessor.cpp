@@ -99,19 +99,27 @@ void KitTestProcessor::processAudio(ProcessData& data, IParamValueQueue* gainQue
     if (out && out->channelBuffers32 && data.numSamples > 0) {
         out->silenceFlags = 0;
         const int32 inChannels = in && in->channelBuffers32 ? in->numChannels : 0;
-        for (int32 s = 0; s < data.numSamples; ++s) {
-            while (s >= nextOffset) {
+        // Runs of samples between gain points share one factor.
+        for (int32 start = 0; start < data.numSamples;) {
+            while (start >= nextOffset) {
                 gain = clampNormalized(nextValue);
                 ++next;
                 fetch();
             }
+            const int32 end = std::min(data.numSamples, nextOffset);
             const float factor = bypass ? 1.f : static_cast<float>(2. * gain);
             for (int32 c = 0; c < out->numChannels; ++c) {
                 float* target = out->channelBuffers32[c];
                 if (!target) continue;
                 const float* source = c < inChannels ? in->channelBuffers32[c] : nullptr;
-                target[s] = source ? source[s] * factor : 0.f;
+                if (!source) {
+                    std::fill(target + start, target + end, 0.f);
+                    continue;
+                }
+                for (int32 s = start; s < end; ++s)
+                    target[s] = source[s] * factor;
             }
+            start = end;
         }
     }
     // Points at or after the block's end (or of a block without samples) hold for the next block.

@@ -96,12 +96,8 @@ int32 userFrameRate() {
 const char16* timeDomainName(int32 kind) {
     if (kind < 0 || kind > 15) return u"";
     if (kind != kTimeUserFps) return kKindNames[kind];
-    static std::u16string userName;
-    static int32 builtWith = -1;
-    if (builtWith != userFrameRate()) {
-        builtWith = userFrameRate();
-        userName = fillFormat(kKindNames[kind], builtWith);
-    }
+    // The user frame rate is fixed, so the name is made once (and safely from any thread).
+    static const std::u16string userName = fillFormat(kKindNames[kind], userFrameRate());
     return userName.c_str();
 }
 

@@ -2,9 +2,10 @@
 
 #include "ombrix4/engine/parameters/paramtext.h"
 
+#include "base/core/text/constring.h"
+
 #include <cmath>
 #include <cstdio>
-#include <cwctype>
 #include <limits>
 #include <string>
 
@@ -16,7 +17,8 @@ const char16 kParamTextEmpty[] = {0};
 
 namespace {
 
-constexpr int32 kFormatCapacity = 4096;
+// formatDouble never writes more than 511 characters, so a buffer on the stack takes every formatted value.
+constexpr int32 kFormatCapacity = 512;
 constexpr int32 kMaxInt32 = std::numeric_limits<int32>::max();
 
 const char16* orEmpty(const char16* text) {
@@ -42,16 +44,11 @@ int64 toInt64Saturated(double v) {
     return static_cast<int64>(v);
 }
 
-char16 upperChar(char16 c) {
-    if (c >= 0xD800 && c <= 0xDFFF) return c;
-    return static_cast<char16>(std::towupper(static_cast<wint_t>(c)));
-}
-
 // The text after its leading blanks, in upper case.
 std::u16string blankSkippedUpper(const char16* text) {
     std::u16string result(text + skipBlanks(text));
     for (auto& c : result)
-        c = upperChar(c);
+        c = Korvane::ConstString::toUpperWide(c);
     return result;
 }
 
@@ -85,9 +82,9 @@ bool ParameterType::toString(double normalized, char16* buffer, int32 size) cons
 }
 
 bool ParameterType::formatPlain(double plain, char16* buffer, int32 size) const {
-    std::u16string text(kFormatCapacity, u'\0');
-    int32 length = formatDouble(format, plain, text.data(), kFormatCapacity);
-    return copyTextToBuffer(text.c_str(), length, buffer, size);
+    char16 text[kFormatCapacity];
+    int32 length = formatDouble(format, plain, text, kFormatCapacity);
+    return copyTextToBuffer(text, length, buffer, size);
 }
 
 double ParameterType::toPlain(double normalized) const {
@@ -456,15 +453,15 @@ bool ParameterTypeLR::fromString(const char16* text, double& normalized) const {
 bool ParameterTypeLR::toString(double normalized, char16* buffer, int32 size) const {
     if (normalized == 0.5) return copyTextToBuffer(sideLetters + 1, 1, buffer, size);
     double plain = toPlain(normalized);
-    std::u16string factor(kFormatCapacity, u'\0');
+    char16 factor[kFormatCapacity];
     std::u16string text;
     if (plain >= 0.) {
-        int32 n = formatDouble(format, toPlain(1.5 - normalized), factor.data(), kFormatCapacity);
+        int32 n = formatDouble(format, toPlain(1.5 - normalized), factor, kFormatCapacity);
         text.push_back(sideLetters[2]);
         text.push_back(u'x');
-        text.append(factor.c_str(), static_cast<size_t>(n));
+        text.append(factor, static_cast<size_t>(n));
     } else {
-        int32 n = formatDouble(format, toPlain(0.5 - normalized), factor.data(), kFormatCapacity);
+        int32 n = formatDouble(format, toPlain(0.5 - normalized), factor, kFormatCapacity);
         text.push_back(sideLetters[0]);
         text.push_back(u'x');
         for (int32 i = 0; i < n; ++i)

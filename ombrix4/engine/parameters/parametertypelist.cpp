@@ -2,6 +2,7 @@
 
 #include "ombrix4/engine/parameters/paramtext.h"
 
+#include "base/core/text/constring.h"
 #include "base/io/files/ffiletype.h"
 #include "base/io/files/foldertreewalker.h"
 #include "base/io/paths/fnpath.h"
@@ -9,7 +10,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 
 namespace Ombrix {
 
@@ -23,8 +23,7 @@ bool isWhiteSpace(char16 c) {
 }
 
 char16 lowerChar(char16 c) {
-    if (c >= 0xD800 && c <= 0xDFFF) return c;
-    return static_cast<char16>(std::towlower(static_cast<wint_t>(c)));
+    return Korvane::ConstString::toLowerWide(c);
 }
 
 bool isAsciiLetter(char16 c) {

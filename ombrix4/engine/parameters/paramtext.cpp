@@ -1,5 +1,8 @@
 #include "ombrix4/engine/parameters/paramtext.h"
 
+#include "base/core/text/constring.h"
+#include "base/core/text/textunits.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,15 +23,11 @@ bool isDigit(char16 c) {
 } // namespace
 
 int32 wideLength(const char16* text) {
-    if (!text) return 0;
-    int32 n = 0;
-    while (text[n] != 0 && n < std::numeric_limits<int32>::max())
-        ++n;
-    return n;
+    return text ? static_cast<int32>(Korvane::TextUnits::length(text, std::numeric_limits<int32>::max())) : 0;
 }
 
 bool isBlankChar(char16 c) {
-    return c == 0x20 || c == 0xA0 || (c >= 0x2002 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x3000;
+    return Korvane::ConstString::isCharSpace(c);
 }
 
 int32 skipBlanks(const char16* text) {

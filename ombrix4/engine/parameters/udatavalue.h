@@ -87,7 +87,7 @@ public:
     bool setData(const void* buffer, int32 size) override {
         if (equalsData(buffer, size)) return true;
         if (!ensureData().setData(buffer, size)) return false;
-        if ((flags & 0x810) == 0) changed(1);
+        changed(1); // dropped by the value while it holds its changes
         return true;
     }
     UDataValueBase* newInstance() override { return new UDataValue<T>; }

@@ -217,7 +217,12 @@ TEST(AfConv, GainStep) {
     // Unsigned 8-bit samples scale around their midpoint: silence stays silence.
     EXPECT_EQ(convertOnce(kU8, kU8, Bytes{128, 228, 28}, 0.5f), (Bytes{128, 178, 78}));
     EXPECT_EQ(convertOnce(kS24, kS24, Bytes{0, 0, 0x40}, 0.5f), (Bytes{0, 0, 0x20}));
-    EXPECT_EQ(asF32(convertOnce(kF32, kS32, f32({0.5f}), 0.5f), 1).size(), 1u);
+    const Bytes s32 = convertOnce(kF32, kS32, f32({0.5f, -1.0f}), 0.5f);
+    ASSERT_EQ(s32.size(), 8u);
+    int32 scaled[2];
+    std::memcpy(scaled, s32.data(), sizeof scaled);
+    EXPECT_EQ(scaled[0], 536870912);   // 0.25 of full scale
+    EXPECT_EQ(scaled[1], -1073741824); // -0.5 of full scale
     // Float to integer at one rate passes the gain to the converter.
     EXPECT_EQ(asI16(convertOnce(kF32, kS16, f32({0.5f}), 0.5f), 1), (std::vector<int16>{8192}));
 }
@@ -551,6 +556,22 @@ TEST(AfConv, IntFloatConverterRules) {
     EXPECT_EQ(out[0], 16384);
     EXPECT_EQ(out[1], 8192);
     EXPECT_EQ(out[2], 0);
+
+    // 32-bit samples: the shift narrows the range (an invalid shift counts as 0); the gain step applies.
+    const float wide[4] = {1.0f, -1.0f, 0.25f, 0.5f};
+    int32 shifted[4];
+    c.floatToInt32(wide, shifted, 4, 1.0f, 0.0f, 8);
+    EXPECT_EQ(shifted[0], 8388607);
+    EXPECT_EQ(shifted[1], -8388608);
+    EXPECT_EQ(shifted[2], 2097152);
+    EXPECT_EQ(shifted[3], 4194304);
+    c.floatToInt32(wide, shifted, 4, 1.0f, -0.25f, 40);
+    EXPECT_EQ(shifted[0], 2147483647);
+    EXPECT_EQ(shifted[1], -1610612736);                 // -1 * 0.75
+    EXPECT_EQ(shifted[2], 268435456);                   // 0.25 * 0.5
+    EXPECT_EQ(shifted[3], 268435456);                   // 0.5 * 0.25
+    EXPECT_EQ(IntFloatConverter::toInt32(0.5f, 31), 1); // ties away from zero
+    EXPECT_EQ(IntFloatConverter::toInt32(-0.25f, -3), -536870912);
 }
 
 } // namespace

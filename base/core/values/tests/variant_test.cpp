@@ -5,6 +5,7 @@
 #include "base/core/values/cmstring.h"
 #include "base/core/values/cmtime.h"
 #include "base/core/values/cmvariant.h"
+#include "base/core/values/truncation.h"
 #include "base/io/attributes/fattributes.h"
 #include "valuestesthelpers.h"
 
@@ -220,6 +221,7 @@ TEST(ValuesVariant, NumbersFromEveryKind) {
         {CmVariant(-2.7), -2, -2.7},
         {CmVariant(2.7), 2, 2.7},
         {CmVariant(1e300), std::numeric_limits<int64>::max(), 1e300},
+        {CmVariant(-1e300), std::numeric_limits<int64>::min(), -1e300},
         {text8("  42 apples"), 42, 42.0},
         {text8("3.5"), 3, 3.5},
         {text8("abc12"), 0, 0.0},     // an 8-bit text must start with the number
@@ -237,6 +239,32 @@ TEST(ValuesVariant, NumbersFromEveryKind) {
         EXPECT_DOUBLE_EQ(c.value.getFloat(), c.asFloat);
     }
     EXPECT_EQ(CmVariant(std::nan("")).getInt(), 0);
+}
+
+TEST(ValuesVariant, TruncationHoldsValuesInTheIntegerRanges) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int32 as32;
+        int64 as64;
+    } cases[] = {
+        {-2.9, -2, -2},
+        {2.9, 2, 2},
+        {2147483647.9, 2147483647, 2147483647},
+        {2147483648.0, std::numeric_limits<int32>::max(), 2147483648LL},
+        {-2147483648.9, std::numeric_limits<int32>::min(), -2147483648LL},
+        {-2147483649.0, std::numeric_limits<int32>::min(), -2147483649LL},
+        {9223372036854775808.0, std::numeric_limits<int32>::max(), std::numeric_limits<int64>::max()},
+        {-9223372036854775808.0, std::numeric_limits<int32>::min(), std::numeric_limits<int64>::min()},
+        {kInfinity, std::numeric_limits<int32>::max(), std::numeric_limits<int64>::max()},
+        {-kInfinity, std::numeric_limits<int32>::min(), std::numeric_limits<int64>::min()},
+        {std::nan(""), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(truncateToInt32(c.value), c.as32);
+        EXPECT_EQ(truncateToInt64(c.value), c.as64);
+    }
 }
 
 TEST(ValuesVariant, TextForms) {

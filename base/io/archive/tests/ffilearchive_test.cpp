@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Korvane {
 namespace {
 
@@ -196,6 +198,47 @@ TEST(IoFileArchiveHash, PersistentCacheHashFollowsTheRecurrence) {
     for (char c : std::string("/tmp/some/long/archive/name.krf"))
         expected = (expected * 64 + c) % 65535;
     EXPECT_EQ(FFileArchive::cacheHash(String(u"/tmp/some/long/archive/name.krf")), expected);
+}
+
+// The protected progress set-up of long archive operations.
+struct ProgressProbe : FFileArchive {
+    using FFileArchive::beginProgress;
+    using FFileArchive::endProgress;
+};
+
+class RangeHook : public UProgressHook {
+public:
+    void setMaximum(int32 value) override { maximum = value; }
+    int32 maximum = -1;
+};
+
+// Totals are summed from sizes an archive file states: even the largest must give a range within 32 bits
+// and a scale that did not overflow on the way.
+TEST(IoFileArchiveProgress, ScaleBringsAnyTotalWithin32Bits) {
+    struct Case {
+        int64 total;
+        int32 scale;
+        int32 maximum;
+    };
+    const int64 kMax = FFileSystem::kMaxProgressValue;
+    for (const Case& c :
+         {Case{0, 1, 0}, Case{-7, 1, 0}, Case{kMax, 1, static_cast<int32>(kMax)},
+          Case{kMax + 1, 10, static_cast<int32>((kMax + 1) / 10)}, Case{kMax * 1000, 1000, static_cast<int32>(kMax)},
+          Case{std::numeric_limits<int64>::max(), 1000000000, static_cast<int32>(kMax)}}) {
+        RangeHook hook;
+        uint8 cancel = 0;
+        ProgressProbe::beginProgress(&hook, c.total, cancel);
+        EXPECT_EQ(hook.getScale(), c.scale) << c.total;
+        EXPECT_EQ(hook.maximum, c.maximum) << c.total;
+        EXPECT_TRUE(hook.isActive());
+        EXPECT_EQ(hook.getCancelFlag(), &cancel);
+        ProgressProbe::endProgress(&hook);
+        EXPECT_FALSE(hook.isActive());
+        EXPECT_EQ(hook.getCancelFlag(), nullptr);
+    }
+    uint8 cancel = 0;
+    ProgressProbe::beginProgress(nullptr, 1, cancel); // no hook: nothing to do
+    ProgressProbe::endProgress(nullptr);
 }
 
 } // namespace

@@ -412,17 +412,23 @@ TEST(IoAttributesInterface, GetValueHandsOutPointersWithoutOwnership) {
     attributes.setInt("i", -4);
     attributes.setString8("s", "text");
     attributes.setString16("w", u"wide");
+    attributes.setFloat("f", 2.5);
     auto* object = new CmObject;
     attributes.setObject("o", object, true);
 
     AttrVariant value;
     ASSERT_EQ(attributes.getValue("i", value), kResultOk);
+    EXPECT_EQ(value.type, AttrVariant::kInteger);
     EXPECT_EQ(value.getInt(), -4);
+    ASSERT_EQ(attributes.getValue("f", value), kResultOk);
+    EXPECT_EQ(value.type, AttrVariant::kFloat);
+    EXPECT_EQ(value.getFloat(), 2.5);
     ASSERT_EQ(attributes.getValue("s", value), kResultOk);
     EXPECT_EQ(value.type, AttrVariant::kString8);
     EXPECT_EQ(value.getString8(), attributes.getString8("s"));
     ASSERT_EQ(attributes.getValue("w", value), kResultOk);
     EXPECT_EQ(value.type, AttrVariant::kString16);
+    EXPECT_EQ(value.getString16(), attributes.getString16("w"));
     ASSERT_EQ(attributes.getValue("o", value), kResultOk);
     EXPECT_EQ(value.type, AttrVariant::kObject);
     EXPECT_EQ(value.getObject(), static_cast<FUnknown*>(static_cast<FObject*>(object)));

@@ -6,13 +6,11 @@
 #include "base/core/object/classfactory.h"
 #include "base/io/archive/binaryobjectarchive.h"
 #include "base/io/attributes/fattributes.h"
+#include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,26 +41,14 @@ String fromPath(const std::filesystem::path& p) {
     return s;
 }
 
-// A fresh folder below the system's temporary folder, removed with everything in it at the end.
-class TempFolder {
+// A fresh folder of the test's own (removed with everything in it at the end) and paths into it.
+class TempFolder : public NativeFilesTest::TemporaryFolder {
 public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        root = std::filesystem::temp_directory_path() /
-               ("korvane-paths-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
     void touch(const std::string& name) const { std::ofstream(root / name) << "x"; }
     FNPath folderPath() const { return FNPath(fromPath(root), FPath::kFolder); }
     FNPath file(const std::string& name) const { return FNPath(fromPath(root / name), FPath::kFile); }
 
-    std::filesystem::path root;
+    const std::filesystem::path& root = path();
 };
 
 // ---- Relative paths ----

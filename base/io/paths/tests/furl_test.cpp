@@ -2,6 +2,7 @@
 
 #include "base/io/archive/binaryobjectarchive.h"
 #include "base/io/attributes/fattributes.h"
+#include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/furl.h"
 #include "base/io/paths/furlhandler.h"
@@ -10,10 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -143,6 +141,9 @@ TEST(IoUrlEscape, EscapeAndUnescape) {
     EXPECT_EQ(u16(FUrl::escape(String(u":@#"))), u"%3a%40%23");
     // Each byte of a multi-byte UTF-8 character on its own.
     EXPECT_EQ(u16(FUrl::escape(String(u"caf\u00e9 \u266b\U0001F3B5"))), u"caf%c3%a9%20%e2%99%ab%f0%9f%8e%b5");
+    // On bytes, a text escaped already can keep its "%".
+    EXPECT_EQ(escapeUrlBytes("a b%20\xc3\xa9"), "a%20b%2520%c3%a9");
+    EXPECT_EQ(escapeUrlBytes("a b%20\xc3\xa9", true), "a%20b%20%c3%a9");
     EXPECT_EQ(u16(FUrl::unescape(String(u"%41%4a%4A"))), u"AJJ");
     EXPECT_EQ(u16(FUrl::unescape(String(u"caf%C3%A9%20%e2%99%ab"))), u"caf\u00e9 \u266b");
     EXPECT_EQ(u16(FUrl::unescape(String(u"%2541"))), u"%41");  // a decoded '%' is not decoded again
@@ -227,21 +228,7 @@ TEST(IoUrlHandler, UnknownProtocolsHaveNoHandler) {
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        root = std::filesystem::temp_directory_path() /
-               ("korvane-url-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    std::filesystem::path root;
-};
+using NativeFilesTest::TemporaryFolder;
 
 String fromUtf8(const std::string& text) {
     String s;
@@ -252,14 +239,14 @@ String fromUtf8(const std::string& text) {
 } // namespace
 
 TEST(IoUrlFileHandler, OpensAndReadsTheLocalFile) {
-    TempFolder temp;
+    TemporaryFolder temp;
     const std::string name = "s\xc3\xa9 t.txt"; // "sé t.txt" in UTF-8
     const std::string content = "hello url";
-    std::ofstream(temp.root / std::filesystem::u8path(name), std::ios::binary) << content;
+    std::ofstream(temp.path() / std::filesystem::u8path(name), std::ios::binary) << content;
 
     // Escaped form of the path: the handler unescapes it.
     FUrl url(String(u"file://"));
-    url.setFile(fromUtf8((temp.root / std::filesystem::u8path(name)).string()), true);
+    url.setFile(fromUtf8((temp.path() / std::filesystem::u8path(name)).string()), true);
     EXPECT_NE(u16(url.getFile()).find(u"s%c3%a9%20t.txt"), std::u16string::npos);
     FStream* stream = url.openStream();
     ASSERT_NE(stream, nullptr);
@@ -274,17 +261,17 @@ TEST(IoUrlFileHandler, OpensAndReadsTheLocalFile) {
 
     // A missing file: nothing opened, nothing held.
     FUrl missing(String(u"file://"));
-    missing.setFile(fromUtf8((temp.root / "none.txt").string()), true);
+    missing.setFile(fromUtf8((temp.path() / "none.txt").string()), true);
     EXPECT_EQ(missing.openStream(), nullptr);
     ASSERT_NE(missing.getHandler(), nullptr);
     EXPECT_EQ(missing.getHandler()->getStream(), nullptr);
 }
 
 TEST(IoUrlFileHandler, StreamStaysOpenUntilTheUrlGoes) {
-    TempFolder temp;
-    std::ofstream(temp.root / "a.bin", std::ios::binary) << "abc";
+    TemporaryFolder temp;
+    std::ofstream(temp.path() / "a.bin", std::ios::binary) << "abc";
     auto* url = new FUrl(String(u"file://"));
-    url->setFile(fromUtf8((temp.root / "a.bin").string()), false);
+    url->setFile(fromUtf8((temp.path() / "a.bin").string()), false);
     ASSERT_NE(url->openStream(), nullptr);
     // Opening again answers the stream already held.
     EXPECT_EQ(url->openStream(), url->getHandler()->getStream());

@@ -2,6 +2,7 @@
 
 #include "base/core/collections/cmlinkedlist.h"
 #include "base/io/files/fnfilesystem.h"
+#include "base/io/paths/furl.h"
 #include "base/io/vfs/tests/vfstesthelpers.h"
 
 #include <gtest/gtest.h>
@@ -181,15 +182,7 @@ TEST(IoArchiveManagerPaths, PlainFilePathsExceptVfsMediaContainers) {
 }
 
 TEST(IoArchiveManagerPaths, UrlsArePercentDecodedIntoAGenericPath) {
-    // A stand-in for the URL class: recognised by its class name.
-    class UrlPath : public FPath {
-    public:
-        explicit UrlPath(const char16* text) : FPath(ConstString(text), kFile) {}
-        bool isTypeOf(const char8* name, bool askBaseClass) const override {
-            return classNameEquals(name, "FUrl") || FPath::isTypeOf(name, askBaseClass);
-        }
-    };
-    IPtr<FPath> url(new UrlPath(u"qevsound://ABCD/My%20Drums/K%C3%A9ck.wav"), false);
+    IPtr<FPath> url(new FUrl(ConstString(u"qevsound://ABCD/My%20Drums/K%C3%A9ck.wav")), false);
     IPtr<FPath> converted(FArchiveManager::toArchivePath(url), false);
     ASSERT_TRUE(converted);
     EXPECT_NE(converted.get(), url.get());

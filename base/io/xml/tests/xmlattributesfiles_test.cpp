@@ -3,17 +3,15 @@
 #include "base/io/attributes/fattributes.h"
 #include "base/io/attributes/tests/ioattributestestitem.h"
 #include "base/io/files/ffiletype.h"
+#include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/xml/xmlattributesarchive.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace Korvane {
@@ -24,26 +22,19 @@ namespace fs = std::filesystem;
 class IoXmlAttributesFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("kr_xmlattrfiles_" + std::to_string(std::random_device{}()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         previous = FNPath::getSpecialFolder(FNPath::SpecialFolder::ApplicationData);
         FNPath::setSpecialFolder(FNPath::SpecialFolder::ApplicationData,
-                                 FNPath(String((folder.string() + "/").c_str()), FPath::kFolder));
+                                 NativeFilesTest::nativePath(folder, FPath::kFolder));
         answer = false;
         XmlAttributesArchive::setConfirmReplaceHook(nullptr);
     }
     void TearDown() override {
         FNPath::setSpecialFolder(FNPath::SpecialFolder::ApplicationData, previous);
         XmlAttributesArchive::setConfirmReplaceHook(nullptr);
-        fs::remove_all(folder);
     }
-    std::string file(const char* name) {
-        std::ifstream in(folder / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    fs::path folder;
+    std::string file(const char* name) { return NativeFilesTest::readFile(folder / name); }
+    NativeFilesTest::TemporaryFolder temporary;
+    const fs::path& folder = temporary.path();
     FNPath previous;
     static inline bool answer = false;
     static bool confirm(const char8*) { return answer; }

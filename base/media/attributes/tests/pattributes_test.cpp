@@ -51,6 +51,24 @@ TEST(AfFileMediaAttributes, SetGetRemoveKeepFlags) {
     EXPECT_EQ(set.countAttributes(), 0);
 }
 
+TEST(AfFileMediaAttributes, NumbersFromIntegersAndFloats) {
+    PAttributes set;
+    set.setInt("I", -7, 0);
+    set.setFloat("F", 2.25, 0);
+    set.setString8("S", "3", 0);
+    double number = 99.0;
+    EXPECT_TRUE(getNumberAttribute(set, "I", number));
+    EXPECT_EQ(number, -7.0);
+    EXPECT_TRUE(getNumberAttribute(set, "F", number));
+    EXPECT_EQ(number, 2.25);
+    // A text is no number, and a miss leaves the number as it was.
+    EXPECT_FALSE(getNumberAttribute(set, "S", number));
+    EXPECT_FALSE(getNumberAttribute(set, "missing", number));
+    EXPECT_EQ(number, 2.25);
+    set.removeAttribute("F");
+    EXPECT_FALSE(getNumberAttribute(set, "F", number));
+}
+
 TEST(AfFileMediaAttributes, ObjectsAreSharedOrClonedOnCopy) {
     IPtr<UHostList> list(new UHostList, false);
     PAttributes source;

@@ -1,3 +1,5 @@
+#include "base/core/object/classfactory.h"
+#include "base/core/object/iptr.h"
 #include "base/platform/logging/cmringbuffer.h"
 #include "base/platform/logging/fhiperformancelogger.h"
 #include "base/platform/logging/tests/loggertesthelpers.h"
@@ -49,6 +51,47 @@ TEST(LoggerRingTest, FillsToCapacityAndWrapsInOrder) {
     CmRingBuffer empty;
     EXPECT_EQ(empty.getSize(), 0);
     EXPECT_EQ(empty.write("a", 1), 0);
+}
+
+TEST(LoggerRingTest, OverwritingDropsTheOldestBytes) {
+    CmRingBuffer ring(4);
+    EXPECT_EQ(ring.writeOverwriting("ab", 2, true), 2); // fits: a plain write
+    EXPECT_EQ(ring.writeOverwriting("cdef", 4, false), 2);
+    EXPECT_EQ(readAll(ring), "abcd");
+
+    EXPECT_EQ(ring.writeOverwriting("123456", 6, true), 6); // longer than the capacity: its last 4 bytes
+    EXPECT_EQ(ring.getFree(), 0);
+    EXPECT_EQ(readAll(ring), "3456");
+
+    EXPECT_EQ(ring.write("xyz", 3), 3);
+    EXPECT_EQ(ring.writeOverwriting("UV", 2, true), 2); // drops the oldest byte, wrapping
+    EXPECT_EQ(ring.getFree(), 0);
+    EXPECT_EQ(readAll(ring), "yzUV");
+    EXPECT_EQ(ring.writeOverwriting(nullptr, 9, true), 0);
+}
+
+TEST(LoggerRingTest, MadeByTheInterfaceIdentifier) {
+    FObject* object = ClassFactory::instance()->createInstance(IRingBuffer::iid.toTUID());
+    ASSERT_NE(object, nullptr);
+    void* answer = nullptr;
+    ASSERT_EQ(object->queryInterface(IRingBuffer::iid.toTUID(), &answer), kResultOk);
+    auto* ring = static_cast<IRingBuffer*>(answer);
+    EXPECT_EQ(ring->getSize(), 0);
+    EXPECT_EQ(ring->setSize(3), 0);
+    EXPECT_EQ(ring->write("abcd", 4), 3);
+    char out[3] = {};
+    EXPECT_EQ(ring->read(out, 3), 3);
+    EXPECT_EQ(std::string(out, 3), "abc");
+    EXPECT_EQ(ring->getUsed(), 0);
+    ring->release();
+    object->release();
+
+    CmRingBuffer original(4);
+    original.write("ab", 2);
+    IPtr<CmObject> copy(original.clone(), false);
+    auto* cloned = dynamic_cast<CmRingBuffer*>(copy.get());
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_EQ(readAll(*cloned), "ab");
 }
 
 TEST(LoggerRingTest, OneWriterAndOneReaderWithoutLocks) {

@@ -1,6 +1,7 @@
 // The path mapper: prefixes from one example, candidates by prefix and by search folder.
 #include "base/platform/paths/fnpathmapper.h"
 
+#include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/paths/fnpath.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +66,10 @@ TEST(PathMapper, CandidatesByPrefixAndFolder) {
 }
 
 TEST(PathMapper, MapPathAnswersTheFirstThatExists) {
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "pathmapper_test";
-    std::filesystem::remove_all(root);
+    // A folder of this run's own: test programs of several builds may run at once.
+    NativeFilesTest::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::filesystem::path& root = folder.path();
     std::filesystem::create_directories(root / "new/Drums");
     std::ofstream(root / "new/Drums/snare.wav") << "x";
     std::ofstream(root / "new/Drums/kick.wav") << "x";
@@ -77,7 +80,6 @@ TEST(PathMapper, MapPathAnswersTheFirstThatExists) {
     // Not under the old prefix: found by name in the first search folder.
     EXPECT_EQ(textOf(mapper.mapPath(path("/elsewhere/snare.wav"), false)), (root / "new/Drums/snare.wav").string());
     EXPECT_EQ(textOf(mapper.mapPath(path((root / "old/Drums/missing.wav").string()), true)), "<none>");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

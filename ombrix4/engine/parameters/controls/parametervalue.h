@@ -11,11 +11,11 @@
 // value's change announcement (made by its setters) is the only report.
 #pragma once
 
+#include "base/core/object/fobject.h"
 #include "base/core/text/fstring.h"
 #include "ombrix4/engine/parameters/parametertype.h"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace Ombrix {
@@ -74,8 +74,7 @@ public:
     // True for "Ombrix::ParameterValue"; with bases also for T's class names down to "FObject". The
     // class name stays T's.
     bool isTypeOf(const char* name, bool askBaseClass = true) const override {
-        if (name && std::strcmp(name, kTypeName) == 0) return true;
-        return askBaseClass && T::isTypeOf(name, true);
+        return Korvane::classNameEquals(name, kTypeName) || (askBaseClass && T::isTypeOf(name, true));
     }
 
     // Appends the type's text of the current value (at most 79 characters).

@@ -54,6 +54,16 @@ TEST(ParamTypeStringList, EntriesRangeTextsAndMatching) {
     EXPECT_EQ(list.getEntry(nullptr, -1), nullptr);
 }
 
+// Case is folded with the system's Unicode case mapping, not only for ASCII and whatever the C locale.
+TEST(ParamTypeStringList, MatchingIgnoresCaseBeyondAscii) {
+    ParameterTypeStringList list(0, u"Unter", u"\u00DCber", nullptr); // "Über"
+    double normalized = 0.;
+    EXPECT_TRUE(list.fromString(u"\u00FCBER", normalized)); // "üBER"
+    EXPECT_DOUBLE_EQ(normalized, list.toNormalized(1));
+    EXPECT_TRUE(list.fromString(u"unter", normalized));
+    EXPECT_DOUBLE_EQ(normalized, list.toNormalized(0));
+}
+
 TEST(ParamTypeStringList, CountRulesOfTheConstructors) {
     const char16* texts[] = {u"a", u"b", u"c", u"d", nullptr};
     ParameterTypeStringList all(0, texts);
