@@ -3,6 +3,7 @@
 #include "base/io/attributes/fattributes.h"
 
 #include "base/core/values/cmstring.h"
+#include "base/core/values/truncation.h"
 #include "base/io/attributes/fxmlobject.h"
 
 #include <cmath>
@@ -22,14 +23,6 @@ bool isTextEntry(Entry* entry) {
 ConstString textView(Entry* entry) {
     if (entry->isWideString()) return ConstString(entry->getString16());
     return ConstString(entry->getString8());
-}
-
-// A double truncated toward zero into the 64-bit range (out-of-range values are clamped, NaN is 0).
-int64 truncateToInt64(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 9223372036854775807.0) return std::numeric_limits<int64>::max();
-    if (value <= -9223372036854775808.0) return std::numeric_limits<int64>::min();
-    return static_cast<int64>(value);
 }
 
 } // namespace

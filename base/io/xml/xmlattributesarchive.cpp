@@ -1,14 +1,13 @@
 #include "base/io/xml/xmlattributesarchive.h"
 
 #include "base/core/attributes/fattrlist.h"
-#include "base/core/collections/cmbuffer.h"
 #include "base/core/object/iptr.h"
 #include "base/core/object/metaclass.h"
 #include "base/core/text/fstring.h"
 #include "base/core/text/textunits.h"
 #include "base/io/attributes/fattributes.h"
 #include "base/io/attributes/fxmlobject.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/io/streams/fstream.h"
 #include "base/io/xml/xmlattributesreader.h"
 #include "base/io/xml/xmlentities.h"
 #include "base/platform/streamer/buffer.h"
@@ -218,18 +217,9 @@ bool DocumentWriter::writeObjectEntry(const std::string& name, CmObject* object,
     }
     if (object->isTypeOf(FAttrList::staticClassName(), true))
         return writeList(name, static_cast<FAttrList*>(object), level);
-    if (isExactly(object, CmBuffer::staticClassName())) {
-        auto* buffer = static_cast<CmBuffer*>(object);
-        return writeBinary(name, buffer->getMemory(), buffer->getSize(), level);
-    }
-    if (isExactly(object, FAttrBuffer::staticClassName())) {
-        auto* buffer = static_cast<FAttrBuffer*>(object);
-        return writeBinary(name, buffer->getData(), buffer->getSize() > 0 ? buffer->getSize() : 0, level);
-    }
-    if (isExactly(object, FMemoryStream::staticClassName())) {
-        auto* memory = static_cast<FMemoryStream*>(object);
-        return writeBinary(name, memory->getData(), memory->getSize(), level);
-    }
+    const void* bytes = nullptr;
+    int64 byteCount = 0;
+    if (FAttributes::getBinaryBytes(object, bytes, byteCount)) return writeBinary(name, bytes, byteCount, level);
     // A reference stands for its target.
     if (auto* reference =
             object->isTypeOf(FXmlReference::staticClassName(), true) ? static_cast<FXmlReference*>(object) : nullptr) {

@@ -2,6 +2,7 @@
 
 #include "base/core/text/constring.h"
 #include "base/core/text/fstring.h"
+#include "base/core/values/truncation.h"
 #include "base/time/components/timedisplayoptions.h"
 #include "base/time/position/ttime.h"
 #include "base/time/tempo/itempotrack.h"
@@ -20,19 +21,12 @@ constexpr TimeComponentLayout kPlainLayout = {1, {kMaxLimit}, {}, {10}};
 
 // A double as a 64-bit integer, truncated toward zero; values outside the range are clamped and NaN
 // gives 0, so that absurd times cannot make the conversion undefined.
-int64 truncateToInt64(double x) {
+int64 clampTimeToInt64(double x) {
     constexpr double kLimit = 9.2e18;
     if (x != x) return 0;
     if (x > kLimit) return static_cast<int64>(kLimit);
     if (x < -kLimit) return -static_cast<int64>(kLimit);
     return static_cast<int64>(x);
-}
-
-int32 truncateToInt32(double x) {
-    if (x != x) return 0;
-    if (x > 2147483647.0) return 2147483647;
-    if (x < -2147483648.0) return static_cast<int32>(-2147483647 - 1);
-    return static_cast<int32>(x);
 }
 
 // Wrapping arithmetic: fields typed by the user may be large, and overflow must not be undefined.
@@ -215,10 +209,10 @@ double unitsPerDay(const TimeDomain& domain) {
 }
 
 int64 toSmallestUnits(int32 kind, double x) {
-    if (kind == kTimeSeconds) return truncateToInt64(x * 1000.0 + 0.0001);
+    if (kind == kTimeSeconds) return clampTimeToInt64(x * 1000.0 + 0.0001);
     if (isDropFrameKind(kind)) {
-        int64 s = truncateToInt64((x - std::floor(x)) * 80.0 + 0.05);
-        int64 n = truncateToInt64(std::floor(x));
+        int64 s = clampTimeToInt64((x - std::floor(x)) * 80.0 + 0.05);
+        int64 n = clampTimeToInt64(std::floor(x));
         if (s == 80) {
             n += 1;
             s = 0;
@@ -237,8 +231,8 @@ int64 toSmallestUnits(int32 kind, double x) {
         if (m >= 1800) d += 2 * ((m - 2) / 1798);
         return wrapAdd(wrapMul(d, 80), s);
     }
-    if (isTimecodeKind(kind)) return truncateToInt64(x * 80.0 + 0.05);
-    return truncateToInt64(x + 0.0001);
+    if (isTimecodeKind(kind)) return clampTimeToInt64(x * 80.0 + 0.05);
+    return clampTimeToInt64(x + 0.0001);
 }
 
 double fromSmallestUnits(int32 kind, int64 u) {
@@ -284,17 +278,17 @@ void decomposeTime(TTimeComponents& record, const TTime& time) {
         track->ticksToBarPosition(v + e, position);
         record.setComponent(0, magnitude(position.bar));
         record.setComponent(1, position.beat);
-        record.setComponent(2, truncateToInt64(std::floor(position.ticksInBeat) / 120.0));
-        record.setComponent(3, truncateToInt64(std::fmod(position.ticksInBeat, 480.0 * 0.25)));
+        record.setComponent(2, clampTimeToInt64(std::floor(position.ticksInBeat) / 120.0));
+        record.setComponent(3, clampTimeToInt64(std::fmod(position.ticksInBeat, 480.0 * 0.25)));
         if (position.bar < 0) record.setNegative(true);
         return;
     }
     if (kind == kTimeSamples) {
         if (v < 0) {
-            record.setComponent(0, truncateToInt64(-v + 0.5));
+            record.setComponent(0, clampTimeToInt64(-v + 0.5));
             record.setNegative(true);
         } else {
-            record.setComponent(0, truncateToInt64(v + 0.5));
+            record.setComponent(0, clampTimeToInt64(v + 0.5));
         }
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "base/core/archive/fobjectarchive.h"
 #include "base/core/text/fstring.h"
+#include "base/core/values/truncation.h"
 #include "base/io/attributes/fattributes.h"
 #include "base/time/components/timedisplayoptions.h"
 #include "base/time/components/ttimecomponents.h"
@@ -15,14 +16,6 @@ KR_IMPLEMENT_CMOBJECT(TTimeValue, TTimeValueBase)
 namespace {
 
 constexpr int32 kValueChanged = 1;
-
-// A double as a 32-bit integer, truncated toward zero and held within the range (NaN gives 0).
-int32 truncateToInt32(double x) {
-    if (x != x) return 0;
-    if (x >= 2147483647.0) return 2147483647;
-    if (x <= -2147483648.0) return static_cast<int32>(-2147483647 - 1);
-    return static_cast<int32>(x);
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "base/ui/values/uintvalue.h"
 
 #include "base/core/text/fstring.h"
+#include "base/core/values/truncation.h"
 
 #include <cmath>
 
@@ -11,14 +12,6 @@ KR_IMPLEMENT_CMOBJECT(UIntValue, UValue)
 namespace {
 
 constexpr int32 kValueChanged = 1;
-
-// A double truncated toward zero into the 32-bit range (NaN gives 0).
-int32 toInt32(double x) {
-    if (std::isnan(x)) return 0;
-    if (x <= -2147483648.0) return INT32_MIN;
-    if (x >= 2147483647.0) return INT32_MAX;
-    return static_cast<int32>(x);
-}
 
 } // namespace
 
@@ -69,19 +62,19 @@ void UIntValue::setString(const char16* text) {
     int32 result;
     switch (last) {
     case u'-':
-        result = toInt32(current - std::trunc(x));
+        result = truncateToInt32(current - std::trunc(x));
         break;
     case u'+':
-        result = toInt32(current + std::trunc(x));
+        result = truncateToInt32(current + std::trunc(x));
         break;
     case u'*':
-        result = toInt32(current * x);
+        result = truncateToInt32(current * x);
         break;
     case u'/':
-        result = x != 0 ? toInt32(current / x) : value;
+        result = x != 0 ? truncateToInt32(current / x) : value;
         break;
     default:
-        result = toInt32(x);
+        result = truncateToInt32(x);
         break;
     }
     setValue(result);

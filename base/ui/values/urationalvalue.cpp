@@ -2,6 +2,7 @@
 
 #include "base/core/text/constring.h"
 #include "base/core/text/fstring.h"
+#include "base/core/values/truncation.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,19 +17,11 @@ namespace {
 
 constexpr int32 kValueChanged = 1;
 
-// A double truncated toward zero into the 32-bit range (NaN gives 0).
-int32 toInt32(double x) {
-    if (std::isnan(x)) return 0;
-    if (x <= -2147483648.0) return INT32_MIN;
-    if (x >= 2147483647.0) return INT32_MAX;
-    return static_cast<int32>(x);
-}
-
 // The first number in the text, 0 when there is none.
 int32 firstNumber(const std::u16string& text) {
     double number = 0.0;
     if (text.empty() || !ConstString(text.c_str()).scanFloat(number, 0, true)) return 0;
-    return toInt32(number);
+    return truncateToInt32(number);
 }
 
 uint32 magnitude(int32 v) {

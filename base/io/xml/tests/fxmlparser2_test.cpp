@@ -4,6 +4,7 @@
 
 #include "base/core/object/classfactory.h"
 #include "base/core/text/fstring.h"
+#include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/streams/fmemorystream.h"
 #include "base/io/xml/xmlhandler.h"
 
@@ -337,14 +338,12 @@ TEST(IoXmlReaderLifecycle, AbortWhileSuspendedFinishesWithAborted) {
 class IoXmlReaderSafety : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::path(::testing::TempDir()) / "ioxmlreader_safety";
-        std::filesystem::create_directories(folder);
+        folder = temporary.path();
         dtdPath = (folder / "outside.dtd").string();
         std::ofstream(dtdPath) << declarations;
         textPath = (folder / "outside.txt").string();
         std::ofstream(textPath) << "outside text";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     std::vector<std::string> parse(const std::string& document, bool expectSuccess, XML_Error* code = nullptr) {
         Recorder recorder;
@@ -358,6 +357,8 @@ protected:
 
     const std::string declarations = "<!ENTITY word \"from the declarations\">\n"
                                      "<!ATTLIST r added CDATA \"from the declarations\">\n";
+    // A folder of its own: tests of this suite run in parallel processes.
+    NativeFilesTest::TemporaryFolder temporary;
     std::filesystem::path folder;
     std::string dtdPath, textPath;
 };

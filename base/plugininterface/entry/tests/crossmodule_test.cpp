@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -837,7 +838,8 @@ TEST_F(KitCross, PresetFileFromTheLivePluginLoadsIntoFreshInstances) {
     liveUnits->selectUnit(Ids::kToneUnitId);
     liveUnits->release();
 
-    const std::string path = ::testing::TempDir() + "kitcross_preset.qevpreset";
+    const std::string path =
+        ::testing::TempDir() + "kitcross_preset_" + std::to_string(std::random_device{}()) + ".qevpreset";
     {
         FileStream* file = FileStream::open(path.c_str(), "w+b");
         ASSERT_NE(file, nullptr);
