@@ -28,6 +28,7 @@ public:
     bool removeAt(int32 index) override;
     void removeAll() override;
     T& at(int32 index) override { return index >= 0 && index < entryCount ? storage[index] : this->emptyValue; }
+    const T& at(int32 index) const { return index >= 0 && index < entryCount ? storage[index] : this->emptyValue; }
     T& lookup(const T& element) override;
     bool contains(const T& element) const override { return indexOf(element) >= 0; }
     TIterator<T>* newIterator() override;

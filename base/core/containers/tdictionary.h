@@ -33,6 +33,7 @@ public:
     bool contains(const K& key) const { return findKey(key) != nullptr; }
     // The first pair with the key, or the empty pair.
     Association& lookup(const K& key);
+    const Association& lookup(const K& key) const;
     // Removes the first pair with the key; false when there is none.
     bool remove(const K& key);
 
@@ -56,6 +57,11 @@ template <class K, class V> bool TDictionary<K, V>::set(const K& key, const V& v
 }
 
 template <class K, class V> TAssociation<K, V>& TDictionary<K, V>::lookup(const K& key) {
+    Node* node = findKey(key);
+    return node ? node->element : this->emptyValue;
+}
+
+template <class K, class V> const TAssociation<K, V>& TDictionary<K, V>::lookup(const K& key) const {
     Node* node = findKey(key);
     return node ? node->element : this->emptyValue;
 }

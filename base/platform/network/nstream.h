@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/text/fstring.h"
+#include "base/core/values/interfacepart.h"
 #include "base/io/streams/fstream.h"
 #include "base/platform/network/inetstream.h"
 
@@ -84,15 +85,9 @@ public:
     int32 getLocalPortNumber() const { return localPort; }
 
 private:
-    class NetStreamPart : public INetStream {
+    class NetStreamPart : public InterfacePart<INetStream, NStream> {
     public:
-        explicit NetStreamPart(NStream& owner) noexcept : owner(owner) {}
-        NetStreamPart(const NetStreamPart&) = delete;
-        NetStreamPart& operator=(const NetStreamPart&) = delete;
-
-        tresult queryInterface(const TUID queryIid, void** obj) override { return owner.queryInterface(queryIid, obj); }
-        uint32 addRef() override { return owner.addRef(); }
-        uint32 release() override { return owner.release(); }
+        using InterfacePart::InterfacePart;
 
         tresult open(const char8* host, int32 port, int32 protocol) override;
         tresult close() override;
@@ -103,9 +98,6 @@ private:
         int32 getState() override;
         bool waitForData(int32 milliseconds) override;
         tresult getBytesAvailable(int32* count) override;
-
-    private:
-        NStream& owner;
     };
 
     std::shared_ptr<Os::Net::Connection> currentConnection() const;

@@ -37,8 +37,7 @@ bool EditControllerEx1::addProgramList(ProgramList* list) {
 }
 
 ProgramList* EditControllerEx1::getProgramList(ProgramListID listId) const {
-    auto& lists = const_cast<TDictionary<ProgramListID, IPtr<ProgramList>>&>(programLists);
-    return lists.lookup(listId).value.get();
+    return programLists.lookup(listId).value.get();
 }
 
 tresult EditControllerEx1::notifyProgramListChange(ProgramListID listId, int32 programIndex) {

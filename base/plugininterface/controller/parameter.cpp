@@ -219,7 +219,7 @@ ParamValue StringListParameter::toNormalized(ParamValue plain) const {
 void StringListParameter::toString(ParamValue value, String128 text) const {
     WideTextBuffer buffer(text, kTextCapacity);
     const ParamValue index = toPlain(value);
-    auto& list = const_cast<TArray<TChar*>&>(strings);
+    const auto& list = strings;
     // Comparing before converting keeps NaN and out-of-range indexes away from the conversion.
     if (index >= 0. && index < static_cast<ParamValue>(list.count())) {
         buffer.assign(list.at(static_cast<int32>(index)));
@@ -230,7 +230,7 @@ void StringListParameter::toString(ParamValue value, String128 text) const {
 
 bool StringListParameter::fromString(const TChar* text, ParamValue& value) const {
     if (!text) return false;
-    auto& list = const_cast<TArray<TChar*>&>(strings);
+    const auto& list = strings;
     const ConstString wanted(text);
     for (int32 i = 0; i < list.count(); ++i) {
         if (wanted.equalsWide(list.at(i))) {
