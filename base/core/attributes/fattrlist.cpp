@@ -48,7 +48,7 @@ FAttrBuffer::~FAttrBuffer() = default;
 
 FStringList::FStringList(const FStringList& other) : FAttrList(other), ownsTexts(true) {
     readPosition = 0;
-    auto& source = const_cast<TArray<char16*>&>(other.texts);
+    const auto& source = other.texts;
     for (int32 i = 0, n = source.count(); i < n; ++i)
         if (const char16* text = source.at(i)) add(text);
 }

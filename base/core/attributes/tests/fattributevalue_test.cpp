@@ -592,7 +592,7 @@ TEST(AttributesStoredFormTest, CorruptOrShortInputFailsCleanly) {
         if (c.reported != 0) {
             bool found = false;
             for (int32 i = 0; i < reader.getErrorCodes().count(); ++i)
-                found = found || const_cast<TArray<int32>&>(reader.getErrorCodes()).at(i) == c.reported;
+                found = found || reader.getErrorCodes().at(i) == c.reported;
             EXPECT_TRUE(found);
         }
         EXPECT_EQ(reader.getArchiveStatus(), c.status);
