@@ -4,6 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+# Libraries depend downward only: fail before building when one includes or links a library above it.
+python3 "$root/scripts/check_layers.py"
 build="${KR_BUILD_DIR:-$root/build/test}"
 jobs=$(nproc 2>/dev/null || echo 4)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

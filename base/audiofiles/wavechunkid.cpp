@@ -1,7 +1,7 @@
 // The chunk id of RIFF wave files.
 #include "base/audiofiles/wavechunkid.h"
 
-#include "base/io/streams/fstream.h"
+#include "base/core/streams/fstream.h"
 
 namespace Korvane {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/core/text/fstring.h"
-#include "base/ui/values/umenuvalue.h"
+#include "base/platform/values/umenuvalue.h"
 
 namespace Ombrix {
 

@@ -1,7 +1,7 @@
 #include "base/audiofiles/access/audioblockbuffers.h"
 
 #include "base/audiofiles/access/audiobufferpool.h"
-#include "base/io/streams/fstream.h"
+#include "base/core/streams/fstream.h"
 
 #include <atomic>
 

@@ -4,8 +4,8 @@
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/file/audiofilekeys.h"
 #include "base/audiofiles/handlers/audiofilehandler.h"
+#include "base/core/streams/fstream.h"
 #include "base/io/files/fnfilesystem.h"
-#include "base/io/streams/fstream.h"
 
 #include <algorithm>
 #include <cstring>

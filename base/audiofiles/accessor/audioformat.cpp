@@ -2,8 +2,8 @@
 #include "base/audiofiles/accessor/audioformat.h"
 
 #include "base/core/archive/fobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/platform/streamer/fstreamer.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streamer/fstreamer.h"
 
 namespace Korvane {
 

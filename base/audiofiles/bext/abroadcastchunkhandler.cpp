@@ -1,13 +1,13 @@
 #include "base/audiofiles/bext/abroadcastchunkhandler.h"
 
 #include "base/audiofiles/file/audiofilekeys.h"
+#include "base/audiofiles/mediaattributes/iattributes.h"
 #include "base/core/attributes/attrvariant.h"
+#include "base/core/streams/fstream.h"
 #include "base/core/text/fstring.h"
 #include "base/core/text/utf8text.h"
 #include "base/core/values/cmdate.h"
 #include "base/core/values/cmtime.h"
-#include "base/io/streams/fstream.h"
-#include "base/media/attributes/iattributes.h"
 
 #include <algorithm>
 #include <array>

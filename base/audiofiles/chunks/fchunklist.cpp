@@ -1,8 +1,8 @@
 // The chunk directory of chunked files.
 #include "base/audiofiles/chunks/fchunklist.h"
 
-#include "base/io/streams/fmemorystream.h"
-#include "base/io/streams/isizeablestream.h"
+#include "base/core/streams/fmemorystream.h"
+#include "base/core/streams/isizeablestream.h"
 
 #include <algorithm>
 #include <cstring>

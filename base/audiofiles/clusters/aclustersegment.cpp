@@ -3,8 +3,8 @@
 
 #include "base/audiofiles/streams/audiostream.h"
 #include "base/core/archive/fobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/platform/streamer/fstreamer.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streamer/fstreamer.h"
 
 namespace Korvane {
 

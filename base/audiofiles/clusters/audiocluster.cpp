@@ -4,9 +4,9 @@
 #include "base/audiofiles/accessor/audioaccessor.h"
 #include "base/audiofiles/file/audiofile.h"
 #include "base/core/archive/fobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streamer/fstreamer.h"
 #include "base/io/paths/fpath.h"
-#include "base/platform/streamer/fstreamer.h"
 
 #include <algorithm>
 #include <cstring>

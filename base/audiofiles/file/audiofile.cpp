@@ -3,17 +3,17 @@
 #include "base/audiofiles/accessor/audioaccessor.h"
 #include "base/audiofiles/handlers/audiofilehandler.h"
 #include "base/audiofiles/handlers/handlerstreams.h"
+#include "base/audiofiles/mediaattributes/uhostlist.h"
 #include "base/audiofiles/streams/audioaccessstream.h"
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
+#include "base/core/streamer/fstreamer.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/core/text/fstring.h"
 #include "base/core/thread/flock.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fpath.h"
-#include "base/media/lists/uhostlist.h"
-#include "base/platform/streamer/fstreamer.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,10 +4,10 @@
 #include "base/audiofiles/file/audiofilekeys.h"
 #include "base/audiofiles/file/iaudiofilecreator.h"
 #include "base/audiofiles/file/iaudiofilereader.h"
+#include "base/audiofiles/mediaattributes/imedium.h"
+#include "base/audiofiles/mediaattributes/pattributes.h"
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
 #include "base/audiofiles/streams/audiostream.h"
-#include "base/media/attributes/imedium.h"
-#include "base/media/attributes/pattributes.h"
 
 #include <vector>
 

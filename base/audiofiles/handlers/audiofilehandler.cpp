@@ -3,13 +3,13 @@
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/file/audiofilekeys.h"
 #include "base/audiofiles/handlers/handlerstreams.h"
+#include "base/audiofiles/mediaattributes/pattributes.h"
 #include "base/core/collections/cmlinkedlist.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/io/files/ffilestream.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fpath.h"
 #include "base/io/streams/fbufferedstream.h"
-#include "base/media/attributes/pattributes.h"
 
 namespace Korvane {
 

@@ -2,8 +2,8 @@
 
 #include "base/audiofiles/access/audioblockbuffers.h"
 #include "base/audiofiles/access/audiofileaccessstream.h"
+#include "base/core/streams/fstream.h"
 #include "base/io/files/fnfilesystem.h"
-#include "base/io/streams/fstream.h"
 
 #include <new>
 

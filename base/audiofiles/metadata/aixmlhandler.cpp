@@ -2,21 +2,21 @@
 
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/file/audiofilekeys.h"
+#include "base/audiofiles/mediaattributes/iattributes.h"
+#include "base/audiofiles/mediaattributes/pattributes.h"
+#include "base/audiofiles/mediaattributes/uhostlist.h"
 #include "base/audiofiles/metadata/aixmlattributes.h"
 #include "base/audiofiles/metadata/aixmlreader2.h"
 #include "base/audiofiles/metadata/aixmlwriter.h"
 #include "base/core/attributes/attrvariant.h"
 #include "base/core/collections/cmlinkedlist.h"
 #include "base/core/object/classfactory.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/core/text/fstring.h"
 #include "base/core/text/utf8text.h"
 #include "base/core/values/cmdate.h"
 #include "base/core/values/cmrational.h"
 #include "base/core/values/cmtime.h"
-#include "base/io/streams/fmemorystream.h"
-#include "base/media/attributes/iattributes.h"
-#include "base/media/attributes/pattributes.h"
-#include "base/media/lists/uhostlist.h"
 
 #include <cmath>
 #include <cstdio>

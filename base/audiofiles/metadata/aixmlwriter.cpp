@@ -2,9 +2,9 @@
 
 #include "base/audiofiles/metadata/aixmlattributes.h"
 #include "base/core/collections/cmlinkedlist.h"
+#include "base/core/streams/fstream.h"
 #include "base/core/text/fstring.h"
 #include "base/core/text/utf8text.h"
-#include "base/io/streams/fstream.h"
 
 #include <cstring>
 #include <string>

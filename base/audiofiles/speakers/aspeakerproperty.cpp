@@ -3,7 +3,7 @@
 
 #include "base/core/archive/fobjectarchive.h"
 #include "base/core/startup/onetimeprocedure.h"
-#include "base/platform/streamer/fstreamer.h"
+#include "base/core/streamer/fstreamer.h"
 
 namespace Korvane {
 

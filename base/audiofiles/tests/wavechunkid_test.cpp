@@ -2,7 +2,7 @@
 #include "base/audiofiles/wavechunkid.h"
 
 #include "base/audiofiles/chunks/tests/chunktesthelpers.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

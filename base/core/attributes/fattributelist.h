@@ -6,7 +6,7 @@
 #include "base/core/attributes/fattributevalue.h"
 #include "base/core/collections/cmarray.h"
 #include "base/core/collections/cmorderedarray.h"
-#include "base/platform/streamer/fstreamer.h"
+#include "base/core/streamer/fstreamer.h"
 
 #include <new>
 #include <type_traits>

@@ -1,9 +1,9 @@
 #include "base/core/attributes/fattributevalue.h"
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/streamer/fstreamer.h"
 #include "base/core/values/cmdelegatingunknown.h"
 #include "base/core/values/cmstring.h"
-#include "base/platform/streamer/fstreamer.h"
 
 namespace Korvane {
 

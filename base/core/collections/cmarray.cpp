@@ -2,7 +2,7 @@
 
 #include "base/core/archive/fobjectarchive.h"
 #include "base/core/collections/cmpointerslots.h"
-#include "base/platform/streamer/fstreamer.h"
+#include "base/core/streamer/fstreamer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "base/core/collections/cmassociation.h"
 
 #include "base/core/archive/fobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
+#include "base/core/attributes/fattributes.h"
 
 namespace Korvane {
 

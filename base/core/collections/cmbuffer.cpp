@@ -1,7 +1,7 @@
 #include "base/core/collections/cmbuffer.h"
 
 #include "base/core/archive/fobjectarchive.h"
-#include "base/platform/streamer/fstreamer.h"
+#include "base/core/streamer/fstreamer.h"
 
 namespace Korvane {
 

@@ -1,12 +1,12 @@
 #include "base/core/collections/cmcontainer.h"
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/collections/concurrencyiteratorthread.h"
 #include "base/core/containers/tarray.h"
 #include "base/core/object/objectfilter.h"
-#include "base/io/attributes/fattributes.h"
+#include "base/core/streamer/fstreamer.h"
 #include "base/os/system/sysinfo.h"
-#include "base/platform/streamer/fstreamer.h"
 
 #include <atomic>
 #include <memory>

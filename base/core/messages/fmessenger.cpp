@@ -2,8 +2,8 @@
 
 #include "base/core/collections/cmassociation.h"
 #include "base/core/containers/tarray.h"
+#include "base/core/messages/networkmessengerhook.h"
 #include "base/core/values/cmstring.h"
-#include "base/platform/network/networkmessengerhook.h"
 
 #include <new>
 

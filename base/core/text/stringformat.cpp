@@ -10,8 +10,8 @@
 #include "base/core/text/fstring.h"
 
 #include "base/core/attributes/attrvariant.h"
+#include "base/core/attributes/iattributes.h"
 #include "base/core/text/textunits.h"
-#include "base/io/attributes/iattributes.h"
 
 #include <cinttypes>
 #include <cstdarg>

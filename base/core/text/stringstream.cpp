@@ -10,10 +10,10 @@
 #include "base/core/text/fstring.h"
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/streamer/fstreamer.h"
+#include "base/core/streams/fstream.h"
 #include "base/core/text/textunits.h"
-#include "base/io/streams/fstream.h"
 #include "base/os/system/codepage.h"
-#include "base/platform/streamer/fstreamer.h"
 
 #include <cstring>
 #include <limits>

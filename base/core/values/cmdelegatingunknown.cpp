@@ -1,11 +1,11 @@
 #include "base/core/values/cmdelegatingunknown.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
+#include "base/core/object/componenthook.h"
 #include "base/core/object/ipersistent.h"
 #include "base/core/object/iptr.h"
 #include "base/core/values/cmuid.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/platform/components/fcomponentregistry.h"
 
 namespace Korvane {
 
@@ -72,7 +72,7 @@ bool CmDelegatingUnknown::equals(const CmObject* other) const {
 
 void CmDelegatingUnknown::replaceByNewInstance(const FUID& classId) {
     if (wrapped) wrapped->release();
-    wrapped = FComponentRegistry::instance().createObject(classId, false);
+    wrapped = ComponentHook::createObject(classId, false);
 }
 
 bool CmDelegatingUnknown::write(FObjectArchive& archive) {

@@ -1,6 +1,6 @@
 #include "base/core/values/cmrational.h"
 
-#include "base/io/attributes/fattributes.h"
+#include "base/core/attributes/fattributes.h"
 
 #include <limits>
 

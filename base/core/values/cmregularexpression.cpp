@@ -1,9 +1,9 @@
 #include "base/core/values/cmregularexpression.h"
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streamer/fstreamer.h"
 #include "base/core/text/textunits.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/platform/streamer/fstreamer.h"
 
 #include <cstring>
 #include <memory>

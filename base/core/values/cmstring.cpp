@@ -1,8 +1,8 @@
 #include "base/core/values/cmstring.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/collections/cmcontainer.h"
 #include "base/core/text/textunits.h"
-#include "base/io/attributes/fattributes.h"
 
 namespace Korvane {
 

@@ -1,11 +1,11 @@
 #include "base/core/values/cmtime.h"
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streamer/fstreamer.h"
 #include "base/core/text/fstring.h"
 #include "base/core/values/formattedvalue.h"
-#include "base/io/attributes/fattributes.h"
 #include "base/os/system/osclock.h"
-#include "base/platform/streamer/fstreamer.h"
 
 namespace Korvane {
 

@@ -1,7 +1,7 @@
 #include "base/core/values/cmuid.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/text/fstring.h"
-#include "base/io/attributes/fattributes.h"
 
 namespace Korvane {
 

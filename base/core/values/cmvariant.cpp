@@ -1,12 +1,12 @@
 #include "base/core/values/cmvariant.h"
 
 #include "base/core/attributes/attrvariant.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/text/fstring.h"
 #include "base/core/values/cmdelegatingunknown.h"
 #include "base/core/values/cmstring.h"
 #include "base/core/values/cmtime.h"
 #include "base/core/values/truncation.h"
-#include "base/io/attributes/fattributes.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "base/core/object/classfactory.h"
 #include "base/core/object/cmobject.h"
 #include "base/core/object/metaclass.h"
-#include "base/io/streams/fstream.h"
+#include "base/core/streams/fstream.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,16 +1,16 @@
 #include "base/io/archive/fresourcearchive.h"
 #include "base/core/text/utf8text.h"
 
+#include "base/core/object/componenthook.h"
 #include "base/core/object/iptr.h"
 #include "base/core/startup/onetimeprocedure.h"
+#include "base/core/streams/ffiletype.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/compression/fcompressionengine.h"
 #include "base/io/compression/fcompressionstream.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
-#include "base/io/streams/fmemorystream.h"
 #include "base/io/vfs/fvfilesystem.h"
-#include "base/platform/components/fcomponentregistry.h"
 
 #include <atomic>
 #include <cstring>
@@ -283,11 +283,11 @@ void FResourceArchive::setFilter(IResourceArchivePathFilter* value) {
 bool FResourceArchive::setEngine(const FUID* engineId) {
     if (engine) engine->release();
     engine = nullptr;
-    FComponentRegistry& registry = FComponentRegistry::instance();
     if (engineId)
-        engine = FCompressionEngine::takeEngine(registry.createObject(*engineId, true));
+        engine = FCompressionEngine::takeEngine(ComponentHook::createObject(*engineId, true));
     else
-        engine = FCompressionEngine::takeEngine(registry.createComponentAt(nullptr, kCompressionEngineCategory, 0));
+        engine =
+            FCompressionEngine::takeEngine(ComponentHook::createComponentAt(nullptr, kCompressionEngineCategory, 0));
     return engine != nullptr;
 }
 

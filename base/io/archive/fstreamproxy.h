@@ -1,8 +1,8 @@
 // A stream that shows a window of another stream.
 #pragma once
 
-#include "base/io/streams/fstream.h"
-#include "base/io/streams/isizeablestream.h"
+#include "base/core/streams/fstream.h"
+#include "base/core/streams/isizeablestream.h"
 
 namespace Korvane {
 

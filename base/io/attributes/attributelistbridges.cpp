@@ -1,8 +1,8 @@
 #include "base/io/attributes/attributelistbridges.h"
 
+#include "base/core/attributes/fattributes.h"
+#include "base/core/attributes/fxmlobject.h"
 #include "base/core/text/fstring.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/attributes/fxmlobject.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "base/io/compression/fcompressionstream.h"
 
 #include "base/core/collections/cmbuffer.h"
+#include "base/core/object/componenthook.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/files/uprogresshook.h"
-#include "base/io/streams/fmemorystream.h"
-#include "base/platform/components/fcomponentregistry.h"
 
 #include <algorithm>
 #include <limits>
@@ -84,7 +84,7 @@ FCompressionStream::FCompressionStream(IBStream* stream, FCompressionEngine* eng
 
 FCompressionStream::FCompressionStream(IBStream* stream, const FUID& engineClassId) : stream(stream) {
     if (stream) stream->addRef();
-    engine = FCompressionEngine::takeEngine(FComponentRegistry::instance().createObject(engineClassId, true));
+    engine = FCompressionEngine::takeEngine(ComponentHook::createObject(engineClassId, true));
 }
 
 FCompressionStream::~FCompressionStream() {
@@ -226,11 +226,10 @@ tresult FCompressionStream::setSize(int64 /*newSize*/) {
 // Stream routines
 
 FCompressionEngine* FCompressionStream::getDefaultEngine() {
-    FComponentRegistry& registry = FComponentRegistry::instance();
-    const int32 count = registry.countComponents(kCompressionEngineCategory);
+    const int32 count = ComponentHook::countComponents(kCompressionEngineCategory);
     for (int32 index = 0; index < count; ++index) {
-        FCompressionEngine* candidate =
-            FCompressionEngine::takeEngine(registry.createComponentAt(nullptr, kCompressionEngineCategory, index));
+        FCompressionEngine* candidate = FCompressionEngine::takeEngine(
+            ComponentHook::createComponentAt(nullptr, kCompressionEngineCategory, index));
         if (candidate && candidate->getFlags() == FCompressionEngine::kGeneralPurpose) return candidate;
         if (candidate) candidate->release();
     }

@@ -1,9 +1,9 @@
 // A stream that compresses into, or decompresses out of, another stream through a compression engine.
 #pragma once
 
+#include "base/core/streams/fstream.h"
+#include "base/core/streams/isizeablestream.h"
 #include "base/io/compression/fcompressionengine.h"
-#include "base/io/streams/fstream.h"
-#include "base/io/streams/isizeablestream.h"
 
 namespace Korvane {
 

@@ -1,7 +1,7 @@
 #include "base/io/compression/zlibengine.h"
 
-#include "base/io/streams/ibstream.h"
-#include "base/platform/components/fcomponentregistry.h"
+#include "base/core/object/componenthook.h"
+#include "base/core/streams/ibstream.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -70,8 +70,8 @@ bool ZLibEngine::registerEngine() {
     static bool registered = false;
     std::lock_guard<std::mutex> lock(guard);
     if (!registered)
-        registered = FComponentRegistry::instance().registerComponent(
-            kCompressionEngineCategory, kComponentName, kCardinality, &newEngineComponent, &kZLibEngineId);
+        registered = ComponentHook::registerComponent(kCompressionEngineCategory, kComponentName, kCardinality,
+                                                      &newEngineComponent, &kZLibEngineId);
     return registered;
 }
 

@@ -1,8 +1,8 @@
 // The stream on a file of the platform's file system.
 #pragma once
 
-#include "base/io/streams/fstream.h"
-#include "base/io/streams/isizeablestream.h"
+#include "base/core/streams/fstream.h"
+#include "base/core/streams/isizeablestream.h"
 #include "base/os/file/osfile.h"
 
 namespace Korvane {

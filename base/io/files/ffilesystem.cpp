@@ -2,9 +2,9 @@
 
 #include "base/core/object/iptr.h"
 
+#include "base/core/streams/fstream.h"
 #include "base/io/files/uprogresshook.h"
 #include "base/io/paths/fpath.h"
-#include "base/io/streams/fstream.h"
 
 #include <memory>
 #include <new>

@@ -1,7 +1,7 @@
 // The native file system's shortcuts (symbolic links) and its hand-over of files to the desktop.
 #include "base/core/object/iptr.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/core/text/utf8text.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/os/shell/osshell.h"

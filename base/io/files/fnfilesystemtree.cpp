@@ -1,7 +1,7 @@
 // The native file system's operations on folder trees, names and attributes beyond the file-system
 // interface.
 #include "base/core/object/iptr.h"
-#include "base/io/files/ffiletype.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/io/files/fnfileiterator.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/files/foldertreewalker.h"

@@ -4,13 +4,13 @@
 #include "base/io/paths/fnpath.h"
 
 #include "base/core/archive/fobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streamer/fstreamer.h"
+#include "base/core/streams/fstream.h"
 #include "base/io/files/ffileiterator.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/pathtexts.h"
-#include "base/io/streams/fstream.h"
 #include "base/os/file/pathservices.h"
-#include "base/platform/streamer/fstreamer.h"
 
 #include <mutex>
 #include <new>

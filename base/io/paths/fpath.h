@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/core/object/cmobject.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/core/text/fstring.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/paths/ipath.h"
 
 namespace Korvane {

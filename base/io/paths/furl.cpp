@@ -1,11 +1,11 @@
 #include "base/io/paths/furl.h"
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streamer/fstreamer.h"
+#include "base/core/streams/fstream.h"
 #include "base/core/text/utf8text.h"
-#include "base/io/attributes/fattributes.h"
 #include "base/io/paths/furlhandler.h"
-#include "base/io/streams/fstream.h"
 #include "base/os/system/codepage.h"
-#include "base/platform/streamer/fstreamer.h"
 #include <string>
 
 namespace Korvane {

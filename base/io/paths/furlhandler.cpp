@@ -1,9 +1,9 @@
 #include "base/io/paths/furlhandler.h"
+#include "base/core/streams/fstream.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/furl.h"
 #include "base/io/paths/furlhttphandler.h"
-#include "base/io/streams/fstream.h"
 #include <memory>
 #include <mutex>
 #include <new>

@@ -1,7 +1,7 @@
 // The stream of an HTTP or HTTPS URL: a network stream that remembers the URL it was opened for.
 #pragma once
 
-#include "base/platform/network/nstream.h"
+#include "base/io/network/nstream.h"
 
 namespace Korvane {
 

@@ -1,9 +1,9 @@
 // FDefaults: one named group of the preferences store, with a version and a list of named values.
 #pragma once
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/cmobject.h"
 #include "base/core/text/fstring.h"
-#include "base/io/attributes/fattributes.h"
 
 namespace Korvane {
 

@@ -1,10 +1,10 @@
 #include "base/io/preferences/preferencesfile.h"
 
+#include "base/core/attributes/fattributes.h"
+#include "base/core/attributes/streamattributesarchive.h"
 #include "base/core/object/iptr.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/attributes/streamattributesarchive.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/files/fnfilesystem.h"
-#include "base/io/streams/fmemorystream.h"
 #include "base/io/xml/xmlattributesarchive.h"
 
 #include <cstring>

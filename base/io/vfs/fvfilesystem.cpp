@@ -1,8 +1,8 @@
 #include "base/io/vfs/fvfilesystem.h"
 
 #include "base/core/object/iptr.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/io/files/ffilestream.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/files/uprogresshook.h"
 #include "base/io/paths/fnpath.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/core/object/iptr.h"
-#include "base/io/streams/fstream.h"
+#include "base/core/streams/fstream.h"
 
 namespace Korvane {
 

@@ -1,6 +1,7 @@
 #include "base/io/vfs/pluginarchivefilesystem.h"
 
-#include "base/io/files/ffiletype.h"
+#include "base/core/object/componenthook.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/vfs/farchivemanager.h"
@@ -8,7 +9,6 @@
 #include "base/io/vfs/fpluginstreamproxy.h"
 #include "base/io/vfs/iarchivehandler.h"
 #include "base/io/vfs/pluginfileiterator.h"
-#include "base/platform/components/fcomponentregistry.h"
 
 #include <new>
 
@@ -85,10 +85,9 @@ PluginArchiveFileSystem* PluginArchiveFileSystem::create(FNPath* archiveFile, FU
     if (!archiveFile) return nullptr;
     const FFileType fileType(archiveFile->getFileType());
 
-    FComponentRegistry& registry = FComponentRegistry::instance();
-    const int32 count = registry.countComponents(kCategory);
+    const int32 count = ComponentHook::countComponents(kCategory);
     for (int32 index = 0; index < count; ++index) {
-        IPtr<FUnknown> instance(registry.createComponentAt(nullptr, kCategory, index), false);
+        IPtr<FUnknown> instance(ComponentHook::createComponentAt(nullptr, kCategory, index), false);
         if (!instance) continue;
         IPtr<IArchiveHandler> handler;
         handler.queryFrom(instance.get());

@@ -1,6 +1,6 @@
 #include "base/io/xml/document.h"
 
-#include "base/io/streams/ibstream.h"
+#include "base/core/streams/ibstream.h"
 #include "base/io/xml/documentbuilder.h"
 #include "base/io/xml/element.h"
 

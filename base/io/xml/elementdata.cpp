@@ -1,7 +1,7 @@
 #include "base/io/xml/elementdata.h"
 
+#include "base/core/streamer/buffer.h"
 #include "base/io/xml/xmlentities.h"
-#include "base/platform/streamer/buffer.h"
 
 namespace Korvane {
 

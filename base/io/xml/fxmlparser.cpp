@@ -1,13 +1,13 @@
 // The tag-based XML parser: reading layer, tokenizer and parse loop.
 #include "base/io/xml/fxmlparser.h"
 
+#include "base/core/streams/fstream.h"
 #include "base/core/values/cmstring.h"
-#include "base/io/streams/fstream.h"
 #include "base/io/xml/fxmlattribute.h"
 #include "base/io/xml/xmlentities.h"
 
 #include "base/core/object/metaclass.h"
-#include "base/io/streams/ibstream.h"
+#include "base/core/streams/ibstream.h"
 
 #include <cctype>
 #include <cstdio>

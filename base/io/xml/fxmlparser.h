@@ -6,7 +6,7 @@
 
 #include "base/core/collections/cmlinkedlist.h"
 #include "base/core/collections/cmstack.h"
-#include "base/platform/streamer/buffer.h"
+#include "base/core/streamer/buffer.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "base/io/xml/fxmlparser2.h"
 
+#include "base/core/streams/ibstream.h"
 #include "base/core/text/fstring.h"
-#include "base/io/streams/ibstream.h"
 #include "base/io/xml/inewxmlhandler.h"
 
 #include <expat.h>

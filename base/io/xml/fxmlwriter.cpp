@@ -1,8 +1,8 @@
 #include "base/io/xml/fxmlwriter.h"
 
 #include "base/core/collections/cmcontainer.h"
+#include "base/core/streams/fstream.h"
 #include "base/core/values/cmstring.h"
-#include "base/io/streams/fstream.h"
 #include "base/io/xml/fxmlattribute.h"
 #include "base/io/xml/xmlentities.h"
 

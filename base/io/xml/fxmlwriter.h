@@ -3,8 +3,8 @@
 
 #include "base/core/collections/cmstack.h"
 #include "base/core/object/cmobject.h"
+#include "base/core/streamer/buffer.h"
 #include "base/io/xml/ixmlwriter.h"
-#include "base/platform/streamer/buffer.h"
 
 namespace Korvane {
 

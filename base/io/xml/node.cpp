@@ -1,7 +1,7 @@
 #include "base/io/xml/node.h"
 
+#include "base/core/streams/ibstream.h"
 #include "base/core/text/utf8text.h"
-#include "base/io/streams/ibstream.h"
 
 #include <cstring>
 

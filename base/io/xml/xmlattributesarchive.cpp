@@ -1,16 +1,16 @@
 #include "base/io/xml/xmlattributesarchive.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/attributes/fattrlist.h"
+#include "base/core/attributes/fxmlobject.h"
 #include "base/core/object/iptr.h"
 #include "base/core/object/metaclass.h"
+#include "base/core/streamer/buffer.h"
+#include "base/core/streams/fstream.h"
 #include "base/core/text/fstring.h"
 #include "base/core/text/textunits.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/attributes/fxmlobject.h"
-#include "base/io/streams/fstream.h"
 #include "base/io/xml/xmlattributesreader.h"
 #include "base/io/xml/xmlentities.h"
-#include "base/platform/streamer/buffer.h"
 
 #include <cinttypes>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // the class registry) when asked for after reading. A second layout holds named root objects.
 #pragma once
 
-#include "base/io/attributes/attributesarchive.h"
+#include "base/core/attributes/attributesarchive.h"
 
 namespace Korvane {
 

@@ -1,11 +1,11 @@
 // The file operations of XmlAttributesArchive: attribute documents kept in the application's folders.
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/ffiletype.h"
+#include "base/core/streams/fstream.h"
 #include "base/core/text/fstring.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
-#include "base/io/streams/fstream.h"
 #include "base/io/xml/xmlattributesarchive.h"
 
 #include <atomic>

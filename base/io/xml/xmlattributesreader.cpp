@@ -1,10 +1,10 @@
 #include "base/io/xml/xmlattributesreader.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/attributes/fattrlist.h"
+#include "base/core/attributes/fxmlobject.h"
 #include "base/core/collections/cmcontainer.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/attributes/fxmlobject.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/xml/fxmlattribute.h"
 #include "base/io/xml/xmlattributesarchive.h"
 #include "base/os/system/codepage.h"

@@ -2,7 +2,7 @@
 // lists, one recursive parse per element that has content.
 #pragma once
 
-#include "base/io/attributes/attributesarchive.h"
+#include "base/core/attributes/attributesarchive.h"
 #include "base/io/xml/fxmlparser.h"
 
 #include <unordered_map>

@@ -1,9 +1,9 @@
 #include "base/io/xml/xmlentities.h"
 
 #include "base/core/startup/onetimeprocedure.h"
-#include "base/io/files/ffiletype.h"
+#include "base/core/streamer/buffer.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/os/system/codepage.h"
-#include "base/platform/streamer/buffer.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "base/io/xml/xmlstreamwriter.h"
 
-#include "base/io/streams/ibstream.h"
+#include "base/core/streams/ibstream.h"
 #include "base/io/xml/xmlentities.h"
 
 #include <cinttypes>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/core/object/ftypes.h"
-#include "base/platform/streamer/buffer.h"
+#include "base/core/streamer/buffer.h"
 
 namespace Korvane {
 

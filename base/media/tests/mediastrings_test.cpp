@@ -1,6 +1,6 @@
 // The media library's string types are FStrings: same text behaviour, destroyed through the base.
-#include "base/media/ffullpathstring.h"
 #include "base/media/fmediastring.h"
+#include "base/platform/paths/ffullpathstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "base/platform/components/fcomponentregistry.h"
 
+#include "base/core/object/componenthook.h"
 #include "base/core/object/metaclass.h"
 #include "base/core/startup/onetimeprocedure.h"
-#include "base/io/files/ffiletype.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/io/preferences/fdefaultpool.h"
 
 #include <atomic>
@@ -26,6 +27,27 @@ FObject* newRegistryInstance() {
 
 // The registry exists from static initialisation on.
 [[maybe_unused]] FComponentRegistry& registryAtLoad = FComponentRegistry::instance();
+
+// Code below the platform layer reaches the registry through the core's hook.
+class HookedRegistry : public ComponentHook::Registry {
+public:
+    bool registerComponent(const char8* category, const char8* name, int32 cardinality,
+                           ComponentHook::CreateFunction createFunction, const FUID* classID) override {
+        return FComponentRegistry::instance().registerComponent(category, name, cardinality, createFunction, classID);
+    }
+    FUnknown* createObject(const FUID& classID, bool flag) override {
+        return FComponentRegistry::instance().createObject(classID, flag);
+    }
+    int32 countComponents(const char8* category) override {
+        return FComponentRegistry::instance().countComponents(category);
+    }
+    FUnknown* createComponentAt(FUnknown* context, const char8* category, int32 index) override {
+        return FComponentRegistry::instance().createComponentAt(context, category, index);
+    }
+};
+
+HookedRegistry hookedRegistry;
+[[maybe_unused]] const bool hookInstalled = (ComponentHook::install(&hookedRegistry), true);
 
 // At start-up the module file type joins the file types the system knows.
 bool registerModuleFileType() {

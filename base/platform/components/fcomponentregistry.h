@@ -21,9 +21,9 @@
 #include "base/platform/components/fviewcomponent.h"
 #include "base/platform/components/icomponentregistry.h"
 #include "base/platform/modules/fmodulemanager.h"
-#include "base/plugininterface/interfaces/ipluginfactory.h"
-#include "base/ui/values/umenu.h"
-#include "base/ui/values/ustringlistvalue.h"
+#include "base/platform/modules/ipluginfactory.h"
+#include "base/platform/values/umenu.h"
+#include "base/platform/values/ustringlistvalue.h"
 
 #include <cstring>
 #include <memory>

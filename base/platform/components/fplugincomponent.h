@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/platform/components/fcomponentdescription.h"
-#include "base/plugininterface/interfaces/ipluginfactory.h"
+#include "base/platform/modules/ipluginfactory.h"
 
 #include <vector>
 

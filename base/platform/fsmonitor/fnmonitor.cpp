@@ -5,8 +5,8 @@
 #include "base/core/startup/onetimeprocedure.h"
 #include "base/core/text/utf8text.h"
 #include "base/core/values/cmregularexpression.h"
-#include "base/media/ffullpathstring.h"
 #include "base/os/fsmonitor/osfsmonitor.h"
+#include "base/platform/paths/ffullpathstring.h"
 
 #include <mutex>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/core/object/iptr.h"
+#include "base/core/streams/ibstream.h"
 #include "base/core/thread/flock.h"
-#include "base/io/streams/ibstream.h"
 #include "base/platform/logging/fdelegatinglogger.h"
 
 namespace Korvane {

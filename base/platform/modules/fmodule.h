@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/platform/modules/fmodulebase.h"
-#include "base/plugininterface/interfaces/ipluginfactory.h"
+#include "base/platform/modules/ipluginfactory.h"
 
 namespace Korvane {
 

@@ -1,9 +1,9 @@
 #include "base/platform/modules/fmodulemanager.h"
 
 #include "base/core/object/classfactory.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/core/text/utf8text.h"
 #include "base/core/values/cmtime.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/files/foldertreewalker.h"
 #include "base/io/paths/fnpath.h"

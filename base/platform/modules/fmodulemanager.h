@@ -5,8 +5,8 @@
 #include "base/core/collections/cmlinkedlist.h"
 #include "base/core/text/fstring.h"
 #include "base/platform/modules/fmodulebase.h"
-#include "base/ui/values/umenu.h"
-#include "base/ui/values/ustringlistvalue.h"
+#include "base/platform/values/umenu.h"
+#include "base/platform/values/ustringlistvalue.h"
 
 #include <new>
 #include <string>

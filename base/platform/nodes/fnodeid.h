@@ -2,7 +2,7 @@
 // as a backslash-separated path.
 #pragma once
 
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 namespace Korvane {
 

@@ -1,7 +1,7 @@
 // A stream that keeps no data and only counts the bytes written to it.
 #pragma once
 
-#include "base/io/streams/fstream.h"
+#include "base/core/streams/fstream.h"
 
 namespace Korvane {
 

@@ -1,8 +1,8 @@
 #include "base/platform/streams/istreamwrapper.h"
 
 #include "base/core/object/iptr.h"
-#include "base/io/streams/ibstream.h"
-#include "base/io/streams/isizeablestream.h"
+#include "base/core/streams/ibstream.h"
+#include "base/core/streams/isizeablestream.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/core/object/atomic.h"
-#include "base/plugininterface/interfaces/ipluginfactory.h"
+#include "base/platform/modules/ipluginfactory.h"
 
 namespace Korvane {
 

@@ -1,8 +1,8 @@
 // The kit's attribute list: named integers, floats, texts and byte blocks over an attribute store.
 #pragma once
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/cmobject.h"
-#include "base/io/attributes/fattributes.h"
 #include "base/plugininterface/interfaces/iattributelist.h"
 
 namespace Korvane::Qev {

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "base/io/streams/ibstream.h"
+#include "base/core/streams/ibstream.h"
 
 namespace Korvane {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/core/object/iptr.h"
-#include "base/io/streams/ibstream.h"
-#include "base/platform/streamer/ibstreamer.h"
+#include "base/core/streamer/ibstreamer.h"
+#include "base/core/streams/ibstream.h"
 #include "base/plugininterface/interfaces/icomponent.h"
 #include "base/plugininterface/interfaces/ieditcontroller.h"
 #include "base/plugininterface/presets/readonlybstream.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "base/io/streams/ibstream.h"
+#include "base/core/streams/ibstream.h"
 
 namespace Korvane::Qev {
 

@@ -1,8 +1,8 @@
 #include "base/plugininterface/testmodule/kittestcontroller.h"
 
 #include "base/core/object/iptr.h"
+#include "base/core/streamer/ibstreamer.h"
 #include "base/core/text/fstring.h"
-#include "base/platform/streamer/ibstreamer.h"
 #include "base/plugininterface/interfaces/imessage.h"
 #include "base/plugininterface/testmodule/kitteststate.h"
 #include "base/plugininterface/testmodule/testmoduleids.h"

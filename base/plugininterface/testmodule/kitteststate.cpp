@@ -1,6 +1,6 @@
 #include "base/plugininterface/testmodule/kitteststate.h"
 
-#include "base/platform/streamer/ibstreamer.h"
+#include "base/core/streamer/ibstreamer.h"
 
 #include <initializer_list>
 

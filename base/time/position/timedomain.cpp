@@ -1,9 +1,9 @@
 #include "base/time/position/timedomain.h"
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/platform/streamer/fstreamer.h"
+#include "base/core/streamer/fstreamer.h"
 #include "base/time/position/ttime.h"
 #include "base/time/tempo/itempotrack.h"
 

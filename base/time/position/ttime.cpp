@@ -1,8 +1,8 @@
 #include "base/time/position/ttime.h"
 
 #include "base/core/archive/fobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/platform/streamer/fstreamer.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streamer/fstreamer.h"
 #include "base/time/components/ttimecomponents.h"
 
 namespace Korvane {

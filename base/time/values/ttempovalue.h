@@ -1,8 +1,8 @@
 // TTempoValue and TSignatureValue: the tempo and the time signature as values that controls edit.
 #pragma once
 
-#include "base/ui/values/ufloatvalue.h"
-#include "base/ui/values/urationalvalue.h"
+#include "base/platform/values/ufloatvalue.h"
+#include "base/platform/values/urationalvalue.h"
 
 namespace Korvane {
 

@@ -1,9 +1,9 @@
 // TTimeDomainValue and TTimeFormatValue: the choice of the time format in which times are shown.
 #pragma once
 
+#include "base/platform/values/uvalue.h"
 #include "base/time/position/timedomain.h"
 #include "base/time/values/itimevalue.h"
-#include "base/ui/values/uvalue.h"
 
 namespace Korvane {
 

@@ -1,9 +1,9 @@
 #include "base/time/values/ttimevalue.h"
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/text/fstring.h"
 #include "base/core/values/truncation.h"
-#include "base/io/attributes/fattributes.h"
 #include "base/time/components/timedisplayoptions.h"
 #include "base/time/components/ttimecomponents.h"
 #include "base/time/values/timevaluecontext.h"

@@ -1,8 +1,8 @@
 // TTimeValueBase: the common part of the values through which controls edit time positions and lengths.
 #pragma once
 
+#include "base/platform/values/uvalue.h"
 #include "base/time/position/timedomain.h"
-#include "base/ui/values/uvalue.h"
 
 namespace Korvane {
 

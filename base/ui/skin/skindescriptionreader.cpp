@@ -1,7 +1,7 @@
 #include "base/ui/skin/skindescriptionreader.h"
 
 #include "base/core/collections/cmcontainer.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/xml/fxmlattribute.h"
 #include "base/ui/skin/skinloadcontext.h"
 

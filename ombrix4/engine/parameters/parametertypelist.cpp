@@ -2,8 +2,8 @@
 
 #include "ombrix4/engine/parameters/paramtext.h"
 
+#include "base/core/streams/ffiletype.h"
 #include "base/core/text/constring.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/files/foldertreewalker.h"
 #include "base/io/paths/fnpath.h"
 

@@ -1,8 +1,8 @@
 // The user-interface values the parameter types create for controls.
-#include "base/ui/values/ufloatvalue.h"
-#include "base/ui/values/uintdefvalue.h"
-#include "base/ui/values/umenuvalue.h"
-#include "base/ui/values/ustringlistvalue.h"
+#include "base/platform/values/ufloatvalue.h"
+#include "base/platform/values/uintdefvalue.h"
+#include "base/platform/values/umenuvalue.h"
+#include "base/platform/values/ustringlistvalue.h"
 #include "ombrix4/engine/parameters/controls/parametermidicontrollervalue.h"
 #include "ombrix4/engine/parameters/controls/parametervalue.h"
 #include "ombrix4/engine/parameters/parametertypelist.h"

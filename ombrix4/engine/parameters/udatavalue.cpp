@@ -1,7 +1,7 @@
 #include "ombrix4/engine/parameters/udatavalue.h"
 
+#include "base/core/streams/ibstream.h"
 #include "base/core/text/utf8text.h"
-#include "base/io/streams/ibstream.h"
 
 #include <limits>
 #include <memory>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/core/object/funknown.h"
-#include "base/ui/values/ustringvalue.h"
+#include "base/platform/values/ustringvalue.h"
 #include "ombrix4/engine/parameters/parametertype.h"
 
 #include <atomic>

@@ -1,10 +1,10 @@
 #include "base/audiofiles/accessor/audioaccessor.h"
 #include "base/audiofiles/accessor/audioformat.h"
 #include "base/audiofiles/accessor/tests/memoryaudiostream.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

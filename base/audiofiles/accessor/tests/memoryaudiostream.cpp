@@ -1,7 +1,7 @@
 #include "base/audiofiles/accessor/tests/memoryaudiostream.h"
 
 #include "base/core/archive/fobjectarchive.h"
-#include "base/platform/streamer/fstreamer.h"
+#include "base/core/streamer/fstreamer.h"
 
 namespace Korvane::AfTest {
 

@@ -3,11 +3,11 @@
 #include "base/audiofiles/bext/abroadcastchunkhandler.h"
 
 #include "base/audiofiles/file/audiofilekeys.h"
+#include "base/audiofiles/mediaattributes/pattributes.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/core/text/fstring.h"
 #include "base/core/values/cmdate.h"
 #include "base/core/values/cmtime.h"
-#include "base/io/streams/fmemorystream.h"
-#include "base/media/attributes/pattributes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "base/audiofiles/chunks/fchunklist.h"
 #include "base/audiofiles/wavechunkid.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

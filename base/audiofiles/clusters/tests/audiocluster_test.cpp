@@ -2,9 +2,9 @@
 
 #include "base/audiofiles/accessor/tests/memoryaudiostream.h"
 #include "base/audiofiles/file/audiofile.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

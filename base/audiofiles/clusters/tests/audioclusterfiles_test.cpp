@@ -3,8 +3,8 @@
 #include "base/audiofiles/clusters/audiocluster.h"
 #include "base/audiofiles/opening/audioopen.h"
 #include "base/audiofiles/wave/tests/wavetesthelpers.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

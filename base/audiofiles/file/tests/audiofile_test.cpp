@@ -2,13 +2,13 @@
 // status answers and stored forms.
 #include "base/audiofiles/handlers/tests/testformat.h"
 
+#include "base/audiofiles/mediaattributes/uhostlist.h"
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/streams/fmemorystream.h"
-#include "base/media/lists/uhostlist.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/handlers/audiofilehandler.h"
 #include "base/audiofiles/tests/audiofiletesthelpers.h"
+#include "base/core/streams/ffiletype.h"
+#include "base/core/streams/fstream.h"
 #include "base/core/text/fstring.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/paths/fnpath.h"
-#include "base/io/streams/fstream.h"
 
 #include <atomic>
 #include <cstdio>

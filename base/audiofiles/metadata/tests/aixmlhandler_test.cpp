@@ -6,15 +6,15 @@
 
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/file/audiofilekeys.h"
+#include "base/audiofiles/mediaattributes/pattributes.h"
+#include "base/audiofiles/mediaattributes/uhostlist.h"
 #include "base/core/collections/cmlinkedlist.h"
 #include "base/core/object/classfactory.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/core/text/fstring.h"
 #include "base/core/values/cmdate.h"
 #include "base/core/values/cmrational.h"
 #include "base/core/values/cmtime.h"
-#include "base/io/streams/fmemorystream.h"
-#include "base/media/attributes/pattributes.h"
-#include "base/media/lists/uhostlist.h"
 #include "base/os/shell/osshell.h"
 
 #include <gtest/gtest.h>

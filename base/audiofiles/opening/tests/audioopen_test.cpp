@@ -4,7 +4,7 @@
 #include "base/audiofiles/clusters/audiocluster.h"
 #include "base/audiofiles/opening/paudioclip.h"
 #include "base/audiofiles/wave/tests/wavetesthelpers.h"
-#include "base/io/attributes/fattributes.h"
+#include "base/core/attributes/fattributes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Speaker arrangements: named types, recognition, wave channel masks, stored forms and the surround rule.
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

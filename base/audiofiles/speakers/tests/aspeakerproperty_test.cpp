@@ -2,8 +2,8 @@
 #include "base/audiofiles/speakers/aspeakerproperty.h"
 
 #include "base/core/object/classfactory.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 
 #include "base/audiofiles/accessor/iaudiostreamaccessor.h"
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/furl.h"
-#include "base/io/streams/fmemorystream.h"
 #include "base/platform/paths/fnpathmapper.h"
 
 #include <gtest/gtest.h>

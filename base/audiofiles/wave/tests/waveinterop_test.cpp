@@ -1,12 +1,12 @@
 // Wave files made by sox and libsndfile read here with the attributes and frames libsndfile reports, and
 // files written here read by libsndfile and converted by sox with the same frames.
 #include "base/audiofiles/file/audiofilekeys.h"
+#include "base/audiofiles/mediaattributes/pattributes.h"
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
 #include "base/audiofiles/streams/audioaccessstream.h"
 #include "base/audiofiles/wave/tests/wavetesthelpers.h"
 #include "base/io/files/ffilestream.h"
 #include "base/io/files/fnfilesystem.h"
-#include "base/media/attributes/pattributes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // that are truncated, oversized or corrupted.
 #include "base/audiofiles/codec/codecattributes.h"
 #include "base/audiofiles/file/audiofilekeys.h"
+#include "base/audiofiles/mediaattributes/pattributes.h"
+#include "base/audiofiles/mediaattributes/uhostlist.h"
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
 #include "base/audiofiles/wave/tests/wavetesthelpers.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/core/values/cmrational.h"
-#include "base/io/files/ffiletype.h"
-#include "base/media/attributes/pattributes.h"
-#include "base/media/lists/uhostlist.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/tests/audiofiletesthelpers.h"
 #include "base/audiofiles/wave/wavefilehandler.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/core/text/fstring.h"
 #include "base/io/paths/fnpath.h"
-#include "base/io/streams/fmemorystream.h"
 #include "base/os/shell/osshell.h"
 
 #include <cstdlib>

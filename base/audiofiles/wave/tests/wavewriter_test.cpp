@@ -1,10 +1,10 @@
 // Writing wave headers, updating them in place as frames are appended, RF64 conversion and the iXML chunk.
 #include "base/audiofiles/codec/codecattributes.h"
 #include "base/audiofiles/file/audiofilekeys.h"
+#include "base/audiofiles/mediaattributes/pattributes.h"
 #include "base/audiofiles/wave/tests/wavetesthelpers.h"
 #include "base/io/files/ffilestream.h"
 #include "base/io/files/fnfilesystem.h"
-#include "base/media/attributes/pattributes.h"
 
 #include <gtest/gtest.h>
 

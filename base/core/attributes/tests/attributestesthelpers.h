@@ -6,8 +6,8 @@
 #include "base/core/object/classfactory.h"
 #include "base/core/object/cmobject.h"
 #include "base/core/object/funknown.h"
+#include "base/core/streamer/fstreamer.h"
 #include "base/core/text/fstring.h"
-#include "base/platform/streamer/fstreamer.h"
 
 #include <algorithm>
 #include <cstring>

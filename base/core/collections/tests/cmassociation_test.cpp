@@ -1,7 +1,7 @@
+#include "base/core/attributes/fattributes.h"
 #include "base/core/collections/cmassociation.h"
 #include "base/core/collections/tests/cmcontainertesthelpers.h"
 #include "base/core/object/classfactory.h"
-#include "base/io/attributes/fattributes.h"
 
 #include <gtest/gtest.h>
 

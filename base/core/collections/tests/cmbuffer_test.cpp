@@ -3,22 +3,14 @@
 #include "base/core/collections/tests/sortedhashtesthelpers.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
-#include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace Korvane::CollectionsTests {
 namespace {
-
-std::vector<uint8> readFixture(const char* name) {
-    std::ifstream file(std::string(KR_TEST_DATA_DIR) + "/collections/tests/data/" + name, std::ios::binary);
-    return std::vector<uint8>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 std::vector<uint8> contentsOf(const Buffer& buffer) {
     return std::vector<uint8>(buffer.getMemory(), buffer.getMemory() + buffer.getSize());
@@ -199,43 +191,6 @@ TEST(CollectionsQueueBuffer, LargeBuffersRoundTrip) {
     CmBuffer shortBack;
     EXPECT_FALSE(readBuffer(shortBack, stream));
     EXPECT_EQ(shortBack.getSize(), 0u);
-}
-
-TEST(CollectionsQueueBuffer, BinaryArchiveRecord) {
-    // The object record of the binary archive (made with Python's struct module): the ancestor class
-    // CmObject and the class CmBuffer, each as a tag, a counted name with its zero and a 16-bit version,
-    // then the data size and the buffer's own record.
-    const std::vector<uint8> expected = readFixture("cmbuffer_archive.bin");
-    ASSERT_EQ(expected.size(), 55u);
-
-    IPtr<CmBuffer> sample(makeSample(), false);
-    IPtr<FMemoryStream> stream(new FMemoryStream, false);
-    {
-        BinaryObjectArchive writer(stream.get(), true);
-        ASSERT_TRUE(writer.writeObject(sample.get()));
-        EXPECT_EQ(writer.getArchiveStatus(), 0);
-    }
-    ASSERT_EQ(stream->getSize(), static_cast<int64>(expected.size()));
-    EXPECT_EQ(std::vector<uint8>(stream->getData(), stream->getData() + stream->getSize()), expected);
-
-    IPtr<FMemoryStream> input(new FMemoryStream, false);
-    input->writeRaw(expected.data(), static_cast<int64>(expected.size()));
-    input->seek(0, FStreamer::kSeekSet);
-    BinaryObjectArchive reader(input.get(), false);
-    IPtr<CmObject> back(reader.readObject("CmBuffer"), false);
-    ASSERT_NE(back.get(), nullptr);
-    auto* buffer = dynamic_cast<CmBuffer*>(back.get());
-    ASSERT_NE(buffer, nullptr);
-    EXPECT_TRUE(buffer->equals(sample.get()));
-    EXPECT_EQ(buffer->getFillSize(), 3u);
-
-    // Cut short inside the buffer's bytes: no object.
-    IPtr<FMemoryStream> cut(new FMemoryStream, false);
-    cut->writeRaw(expected.data(), static_cast<int64>(expected.size()) - 1);
-    cut->seek(0, FStreamer::kSeekSet);
-    BinaryObjectArchive cutReader(cut.get(), false);
-    EXPECT_EQ(cutReader.readObject("CmBuffer"), nullptr);
-    EXPECT_NE(cutReader.getArchiveStatus(), 0);
 }
 
 } // namespace

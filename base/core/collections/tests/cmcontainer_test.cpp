@@ -1,3 +1,4 @@
+#include "base/core/attributes/fattributes.h"
 #include "base/core/collections/cmarray.h"
 #include "base/core/collections/cmassociation.h"
 #include "base/core/collections/cmdlinkedlist.h"
@@ -6,9 +7,7 @@
 #include "base/core/collections/tests/cmcontainertesthelpers.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/objectfilter.h"
-#include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 
@@ -501,87 +500,6 @@ TEST(CollectionsStoredForm, WriteReportsAFailingStream) {
     TestArchive archive;
     EXPECT_TRUE(empty.write(archive));
     EXPECT_EQ(archive.bytes(), record(0, 0, {}));
-}
-
-// Through the binary object archive: nested containers and associations write, read back to the same
-// content and write again to the same bytes; every cut of the bytes fails cleanly.
-std::vector<uint8> writeWithBinaryArchive(CmObject* object) {
-    FMemoryStream stream;
-    {
-        BinaryObjectArchive archive(&stream, true);
-        EXPECT_TRUE(archive.writeObject(object));
-        EXPECT_EQ(archive.getArchiveStatus(), 0);
-    }
-    return std::vector<uint8>(stream.getData(), stream.getData() + stream.getSize());
-}
-
-TEST(CollectionsBinaryArchive, NestedContainersRoundTrip) {
-    const int32 live = CollectionsItem::live;
-    std::vector<uint8> bytes;
-    {
-        CmArray array(0, -1);
-        array.setOwnership(true);
-        array.add(new CollectionsItem(1));
-        auto* list = new CmLinkedList;
-        list->setShared(true);
-        auto* shared = new CollectionsItem(3);
-        list->add(shared);
-        list->add(shared);
-        shared->release(); // the list's two references keep it
-        array.add(list);
-        ItemPool pool;
-        array.add(new CmAssociation(pool.make(4), pool.make(5)));
-        bytes = writeWithBinaryArchive(&array);
-    }
-    ASSERT_EQ(CollectionsItem::live, live);
-    ASSERT_FALSE(bytes.empty());
-
-    FMemoryStream in(bytes.data(), static_cast<int64>(bytes.size()));
-    CmObject* read = nullptr;
-    {
-        BinaryObjectArchive archive(&in, false);
-        read = archive.readObject("CmArray");
-        ASSERT_NE(read, nullptr);
-        EXPECT_EQ(archive.getArchiveStatus(), 0);
-    }
-    auto* array = static_cast<CmArray*>(read);
-    EXPECT_EQ(array->getGrowthStep(), 10); // doubling was stored as 10
-    EXPECT_EQ(array->getOwnership(), 1);
-    ASSERT_EQ(array->count(), 3);
-    EXPECT_EQ(valueOf(array->at(0)), 1);
-    ASSERT_TRUE(array->at(1)->isTypeOf("CmLinkedList"));
-    auto* list = static_cast<CmLinkedList*>(array->at(1));
-    EXPECT_EQ(list->getOwnership(), 2);
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->at(0), list->at(1)); // one object, stored twice
-    ASSERT_TRUE(array->at(2)->isTypeOf("CmAssociation"));
-    auto* association = static_cast<CmAssociation*>(array->at(2));
-    EXPECT_EQ(valueOf(association->getKey()), 4);
-    EXPECT_EQ(valueOf(association->getObject()), 5);
-
-    EXPECT_EQ(writeWithBinaryArchive(array), bytes);
-
-    association->getKey()->release(); // an association disposes of nothing
-    association->getObject()->release();
-    read->release();
-    EXPECT_EQ(CollectionsItem::live, live);
-
-    // Every cut of the bytes fails without a crash, a read past the end or a leak.
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
-        FMemoryStream truncated(bytes.data(), static_cast<int64>(cut));
-        BinaryObjectArchive archive(&truncated, false);
-        CmObject* partial = archive.readObject("CmArray");
-        if (partial) { // a container read may stop early and still be handed out by the archive
-            auto* partialArray = static_cast<CmArray*>(partial);
-            for (int32 i = 0; i < partialArray->count(); ++i)
-                if (auto* pair = static_cast<CmAssociation*>(partialArray->at(i)); pair->isTypeOf("CmAssociation")) {
-                    if (pair->getKey()) pair->getKey()->release();
-                    if (pair->getObject()) pair->getObject()->release();
-                }
-            partial->release();
-        }
-    }
-    EXPECT_EQ(CollectionsItem::live, live);
 }
 
 // --- attribute form ---

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/collections/cmidlinkedlist.h"
 #include "base/core/collections/cmilinkedlist.h"
 #include "base/core/collections/tests/cmcontainertesthelpers.h"
 #include "base/core/object/classfactory.h"
-#include "base/io/attributes/fattributes.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,7 @@
 #include "base/core/collections/cmqueue.h"
 #include "base/core/collections/tests/sortedhashtesthelpers.h"
 #include "base/core/object/iptr.h"
-#include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 
@@ -108,110 +107,6 @@ TEST(CollectionsQueueStoredForm, QueueKeepsItsOrder) {
         CmObject* head = back.get();
         EXPECT_EQ(valueOf(head), 7);
         head->release();
-    }
-    EXPECT_EQ(CollectionsItem::live, baseline);
-}
-
-// --- whole objects through the binary object archive ---
-
-std::vector<uint8> writeWhole(CmObject* object) {
-    IPtr<FMemoryStream> stream(new FMemoryStream, false);
-    {
-        BinaryObjectArchive writer(stream.get(), true);
-        EXPECT_TRUE(writer.writeObject(object));
-        EXPECT_EQ(writer.getArchiveStatus(), 0);
-    }
-    return std::vector<uint8>(stream->getData(), stream->getData() + stream->getSize());
-}
-
-// Reads one object back and hands it to check while the archive still exists.
-template <class Check> void readWhole(const std::vector<uint8>& bytes, const char8* className, Check check) {
-    IPtr<FMemoryStream> stream(new FMemoryStream, false);
-    stream->writeRaw(bytes.data(), static_cast<int64>(bytes.size()));
-    stream->seek(0, FStreamer::kSeekSet);
-    BinaryObjectArchive reader(stream.get(), false);
-    IPtr<CmObject> object(reader.readObject(className), false);
-    ASSERT_NE(object.get(), nullptr);
-    EXPECT_STREQ(object->className(), className);
-    check(object.get());
-}
-
-std::vector<std::pair<int32, std::vector<uint8>>> entriesOf(const CmContainer& dictionary) {
-    std::vector<std::pair<int32, std::vector<uint8>>> result;
-    for (CmObject* element : elementsOf(dictionary)) {
-        auto* entry = dynamic_cast<CmAssociation*>(element);
-        auto* value = dynamic_cast<CmBuffer*>(entry->getObject());
-        result.emplace_back(valueOf(entry->getKey()),
-                            std::vector<uint8>(value->getMemory(), value->getMemory() + value->getSize()));
-    }
-    std::sort(result.begin(), result.end());
-    return result;
-}
-
-template <class Dictionary> void dictionaryRoundTrip() {
-    const int32 baseline = CollectionsItem::live;
-    {
-        IPtr<Dictionary> dictionary(new Dictionary, false);
-        dictionary->setOwnership(true);
-        for (int32 k : {30, 10, 20}) {
-            const uint8 bytes[] = {static_cast<uint8>(k), static_cast<uint8>(k + 1)};
-            ASSERT_TRUE(dictionary->add(new CollectionsItem(k), new CmBuffer(bytes, 2)));
-        }
-        const std::vector<uint8> stored = writeWhole(dictionary.get());
-        readWhole(stored, Dictionary::staticClassName(), [&](CmObject* object) {
-            auto* back = static_cast<Dictionary*>(object);
-            EXPECT_EQ(back->getOwnership(), CmContainer::kOwnOwning);
-            EXPECT_EQ(entriesOf(*back), entriesOf(*dictionary));
-            CollectionsItem twenty(20);
-            EXPECT_EQ(valueOf(back->findEqual(&twenty)), 20);
-            // Written again, the copy gives the same bytes.
-            EXPECT_EQ(writeWhole(back), stored);
-        });
-    }
-    EXPECT_EQ(CollectionsItem::live, baseline);
-}
-
-TEST(CollectionsHashStoredForm, DictionariesRoundTripThroughTheBinaryArchive) {
-    dictionaryRoundTrip<CmBTreeDictionary>();
-    dictionaryRoundTrip<CmHashDictionary>();
-    dictionaryRoundTrip<CmDictionary>();
-}
-
-TEST(CollectionsHashStoredForm, ContainersRoundTripThroughTheBinaryArchive) {
-    const int32 baseline = CollectionsItem::live;
-    {
-        IPtr<CmHashTable> table(new CmHashTable(7), false);
-        IPtr<CmOrderedArray> array(new CmOrderedArray, false);
-        IPtr<CmBTree> tree(new CmBTree(5), false);
-        IPtr<CmQueue> queue(new CmQueue, false);
-        for (CmContainer* container :
-             std::initializer_list<CmContainer*>{table.get(), array.get(), tree.get(), queue.get()})
-            container->setOwnership(true);
-        for (int32 value : {12, 3, 7, 3, 40}) {
-            table->add(new CollectionsItem(value));
-            array->add(new CollectionsItem(value));
-            tree->add(new CollectionsItem(value));
-            queue->put(new CollectionsItem(value));
-        }
-        // The table is read back into the factory's 10 buckets; its elements and mode come back.
-        readWhole(writeWhole(table.get()), "CmHashTable", [&](CmObject* object) {
-            auto* back = static_cast<CmHashTable*>(object);
-            EXPECT_EQ(back->size(), 10);
-            std::vector<int32> got = values(*back);
-            std::sort(got.begin(), got.end());
-            EXPECT_EQ(got, (std::vector<int32>{3, 3, 7, 12, 40}));
-            EXPECT_EQ(back->getOwnership(), CmContainer::kOwnOwning);
-        });
-        readWhole(writeWhole(array.get()), "CmOrderedArray", [&](CmObject* object) {
-            EXPECT_EQ(values(*static_cast<CmContainer*>(object)), (std::vector<int32>{3, 3, 7, 12, 40}));
-        });
-        readWhole(writeWhole(tree.get()), "CmBTree", [&](CmObject* object) {
-            EXPECT_EQ(values(*static_cast<CmContainer*>(object)), (std::vector<int32>{3, 3, 7, 12, 40}));
-            EXPECT_EQ(static_cast<CmBTree*>(object)->getOrder(), 3); // the order is not stored
-        });
-        readWhole(writeWhole(queue.get()), "CmQueue", [&](CmObject* object) {
-            EXPECT_EQ(values(*static_cast<CmContainer*>(object)), (std::vector<int32>{12, 3, 7, 3, 40}));
-        });
     }
     EXPECT_EQ(CollectionsItem::live, baseline);
 }

@@ -1,9 +1,9 @@
 #include "base/core/messages/fmessenger.h"
 
+#include "base/core/messages/networkmessengerhook.h"
 #include "base/core/messages/tests/messagestesthelpers.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
-#include "base/platform/network/networkmessengerhook.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/core/archive/fobjectarchive.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // Number and message formatting of String: printf forms with the 64-bit conventions, the decimal
 // forms of integers and doubles, tagged values, and the numbering of names.
 #include "base/core/attributes/attrvariant.h"
+#include "base/core/attributes/iattributes.h"
 #include "base/core/text/fstring.h"
 #include "base/core/text/tests/texttesthelpers.h"
-#include "base/io/attributes/iattributes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "base/core/object/iptr.h"
 #include "base/core/text/stringobject.h"
-#include "texttesthelpers.h"
+#include "base/core/text/tests/texttesthelpers.h"
 
 #include <gtest/gtest.h>
 

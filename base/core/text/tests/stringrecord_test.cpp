@@ -1,7 +1,7 @@
 // The streamed String record: hand-made byte records read to the expected texts and written back.
 #include "base/core/text/fstring.h"
-#include "recordtesthelpers.h"
-#include "texttesthelpers.h"
+#include "base/core/text/tests/recordtesthelpers.h"
+#include "base/core/text/tests/texttesthelpers.h"
 
 #include <gtest/gtest.h>
 

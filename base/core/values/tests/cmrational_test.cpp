@@ -1,7 +1,7 @@
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
 #include "base/core/values/cmrational.h"
-#include "base/io/attributes/fattributes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "base/core/attributes/attrvariant.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/collections/cmarray.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
 #include "base/core/values/cmstring.h"
-#include "base/io/attributes/fattributes.h"
-#include "valuestesthelpers.h"
+#include "base/core/values/tests/valuestesthelpers.h"
 
 #include <gtest/gtest.h>
 

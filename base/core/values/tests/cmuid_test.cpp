@@ -1,9 +1,9 @@
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
 #include "base/core/text/fstring.h"
 #include "base/core/values/cmuid.h"
-#include "base/io/attributes/fattributes.h"
-#include "valuestesthelpers.h"
+#include "base/core/values/tests/valuestesthelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
 #include "base/core/text/fstring.h"
 #include "base/core/values/cmdate.h"
-#include "base/io/attributes/fattributes.h"
+#include "base/core/values/tests/datecases.h"
+#include "base/core/values/tests/valuestesthelpers.h"
 #include "base/os/system/osclock.h"
-#include "datecases.h"
-#include "valuestesthelpers.h"
 
 #include <gtest/gtest.h>
 

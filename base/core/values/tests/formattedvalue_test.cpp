@@ -1,7 +1,7 @@
 #include "base/core/text/fstring.h"
 #include "base/core/values/cmtime.h"
 #include "base/core/values/formattedvalue.h"
-#include "timezonescope.h"
+#include "base/core/values/tests/timezonescope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
 #include "base/core/text/fstring.h"
 #include "base/core/values/cmtime.h"
 #include "base/core/values/formattedvalue.h"
-#include "base/io/attributes/fattributes.h"
+#include "base/core/values/tests/datecases.h"
+#include "base/core/values/tests/timezonescope.h"
+#include "base/core/values/tests/valuestesthelpers.h"
 #include "base/os/system/osclock.h"
-#include "datecases.h"
-#include "timezonescope.h"
-#include "valuestesthelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "base/core/attributes/attrvariant.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/iptr.h"
 #include "base/core/values/cmdelegatingunknown.h"
 #include "base/core/values/cmrational.h"
 #include "base/core/values/cmstring.h"
 #include "base/core/values/cmtime.h"
 #include "base/core/values/cmvariant.h"
+#include "base/core/values/tests/valuestesthelpers.h"
 #include "base/core/values/truncation.h"
-#include "base/io/attributes/fattributes.h"
-#include "valuestesthelpers.h"
 
 #include <gtest/gtest.h>
 

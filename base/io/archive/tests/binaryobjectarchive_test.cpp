@@ -2,7 +2,7 @@
 
 #include "base/core/object/cmobject.h"
 #include "base/core/object/iptr.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

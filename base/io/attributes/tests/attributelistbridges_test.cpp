@@ -1,8 +1,8 @@
 // Carrying identifier-keyed and name-keyed lists into a nested FAttributes and back.
+#include "base/core/attributes/fattributes.h"
+#include "base/core/attributes/tests/ioattributestestitem.h"
 #include "base/core/object/iptr.h"
 #include "base/io/attributes/attributelistbridges.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/attributes/tests/ioattributestestitem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The binary attribute form: the committed fixtures (tests/data/make_binary_attributes.py builds them from
 // the form's tables), the writer's choices, objects and the class registry, and damaged input.
+#include "base/core/attributes/fattributes.h"
+#include "base/core/attributes/fxmlobject.h"
+#include "base/core/attributes/streamattributesarchive.h"
 #include "base/core/collections/cmbuffer.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/attributes/fxmlobject.h"
-#include "base/io/attributes/streamattributesarchive.h"
-#include "base/io/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
-#include "base/io/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "base/core/object/classfactory.h"
 #include "base/core/values/cmtime.h"
+#include "base/io/files/tests/memoryfilesystem.h"
 #include "base/io/files/uprogresshook.h"
-#include "memoryfilesystem.h"
 
 #include <gtest/gtest.h>
 

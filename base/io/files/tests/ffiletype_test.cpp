@@ -1,11 +1,11 @@
-#include "base/io/files/ffiletype.h"
+#include "base/core/streams/ffiletype.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fmemorystream.h"
+#include "base/core/streams/tests/streamtesthelpers.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/streams/fmemorystream.h"
-#include "base/io/streams/tests/streamtesthelpers.h"
 
 #include <gtest/gtest.h>
 

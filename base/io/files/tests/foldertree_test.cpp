@@ -1,6 +1,6 @@
 // The native file system's folder-tree operations, name searches and attributes.
 #include "base/core/collections/cmlinkedlist.h"
-#include "base/io/files/ffiletype.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
 

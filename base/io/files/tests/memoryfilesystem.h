@@ -4,10 +4,10 @@
 #pragma once
 
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fstream.h"
 #include "base/io/files/ffileiterator.h"
 #include "base/io/files/ffilesystem.h"
 #include "base/io/paths/fpath.h"
-#include "base/io/streams/fstream.h"
 
 #include <cstring>
 #include <limits>

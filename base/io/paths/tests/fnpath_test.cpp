@@ -3,11 +3,11 @@
 
 #include "base/io/paths/fnpath.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
-#include "base/io/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

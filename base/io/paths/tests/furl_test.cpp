@@ -1,13 +1,13 @@
 // FUrl: parsing, text forms, escaping, path operations, stored forms; the handler registry and "file" handler.
 
+#include "base/core/attributes/fattributes.h"
+#include "base/core/streams/fmemorystream.h"
+#include "base/core/streams/fstream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/furl.h"
 #include "base/io/paths/furlhandler.h"
-#include "base/io/streams/fmemorystream.h"
-#include "base/io/streams/fstream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The "http" and "https" URL handlers against a small python server on loopback.
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/attributes/fattributevalue.h"
 #include "base/core/messages/fmessenger.h"
-#include "base/io/attributes/fattributes.h"
 #include "base/io/paths/furl.h"
 #include "base/io/paths/furlhttphandler.h"
 #include "base/io/paths/furlstream.h"

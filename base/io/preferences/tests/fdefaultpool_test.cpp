@@ -1,11 +1,11 @@
 #include "base/io/preferences/fdefaultpool.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
-#include "base/io/attributes/fattributes.h"
+#include "base/core/streams/fstream.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/preferences/preferencesfile.h"
-#include "base/io/streams/fstream.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // to fail, and a byte pattern.
 #pragma once
 
-#include "streamtesthelpers.h"
+#include "base/core/streams/tests/streamtesthelpers.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "base/io/streams/fblockstreamreader.h"
 
 #include "base/core/object/iptr.h"
-#include "blockstreamtesthelpers.h"
+#include "base/io/streams/tests/blockstreamtesthelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/streams/fdoublebufferedstream.h"
-#include "blockstreamtesthelpers.h"
+#include "base/io/streams/tests/blockstreamtesthelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "base/io/vfs/fvfilesystem.h"
 
-#include "base/io/files/ffiletype.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/vfs/tests/vfstesthelpers.h"

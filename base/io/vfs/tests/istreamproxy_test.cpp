@@ -1,7 +1,7 @@
 #include "base/io/vfs/istreamproxy.h"
 
-#include "base/io/streams/fmemorystream.h"
-#include "base/io/streams/isizeablestream.h"
+#include "base/core/streams/fmemorystream.h"
+#include "base/core/streams/isizeablestream.h"
 #include "base/io/vfs/fpluginstreamproxy.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "base/io/xml/document.h"
 
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/xml/attribute.h"
 #include "base/io/xml/element.h"
 #include "base/io/xml/elementdata.h"

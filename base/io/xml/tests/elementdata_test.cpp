@@ -1,6 +1,6 @@
 #include "base/io/xml/elementdata.h"
 
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

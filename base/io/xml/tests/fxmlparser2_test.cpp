@@ -3,9 +3,9 @@
 #include "base/io/xml/fxmlparser2.h"
 
 #include "base/core/object/classfactory.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/core/text/fstring.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
-#include "base/io/streams/fmemorystream.h"
 #include "base/io/xml/xmlhandler.h"
 
 #include <expat.h>

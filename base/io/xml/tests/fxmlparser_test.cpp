@@ -1,8 +1,8 @@
 #include "base/io/xml/fxmlparser.h"
 
 #include "base/core/object/classfactory.h"
-#include "base/io/streams/fmemorystream.h"
-#include "base/io/streams/ibstream.h"
+#include "base/core/streams/fmemorystream.h"
+#include "base/core/streams/ibstream.h"
 #include "base/io/xml/fxmlattribute.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "base/core/collections/cmarray.h"
 #include "base/core/object/classfactory.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/xml/fxmlattribute.h"
 #include "base/io/xml/tests/xmlwritertesthelpers.h"
 

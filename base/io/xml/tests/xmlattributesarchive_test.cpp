@@ -1,12 +1,12 @@
 // The XML attribute form: exact layout, round trips of every entry kind, shared and deep objects, root
 // documents and refusal of malformed input.
+#include "base/core/attributes/fattributes.h"
 #include "base/core/attributes/fattrlist.h"
+#include "base/core/attributes/fxmlobject.h"
+#include "base/core/attributes/tests/ioattributestestitem.h"
 #include "base/core/collections/cmbuffer.h"
 #include "base/core/object/iptr.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/attributes/fxmlobject.h"
-#include "base/io/attributes/tests/ioattributestestitem.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/xml/xmlattributesarchive.h"
 
 #include <gtest/gtest.h>

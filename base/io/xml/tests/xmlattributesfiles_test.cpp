@@ -1,8 +1,8 @@
 // Attribute documents saved to and loaded from the application's data folder.
+#include "base/core/attributes/fattributes.h"
+#include "base/core/attributes/tests/ioattributestestitem.h"
+#include "base/core/streams/ffiletype.h"
 #include "base/core/text/fstring.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/attributes/tests/ioattributestestitem.h"
-#include "base/io/files/ffiletype.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/xml/xmlattributesarchive.h"

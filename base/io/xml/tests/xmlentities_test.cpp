@@ -1,8 +1,8 @@
 // The entity table, the writer's lookup and the two escapers.
 #include "base/io/xml/xmlentities.h"
 
-#include "base/io/files/ffiletype.h"
-#include "base/platform/streamer/buffer.h"
+#include "base/core/streamer/buffer.h"
+#include "base/core/streams/ffiletype.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The direct XML writer over a byte stream.
 #include "base/io/xml/xmlstreamwriter.h"
 
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/xml/tests/xmlwritertesthelpers.h"
 
 #include <gtest/gtest.h>

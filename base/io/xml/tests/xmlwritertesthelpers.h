@@ -1,7 +1,7 @@
 // Shared by the XML writer tests: the bytes of a memory stream and of a committed fixture.
 #pragma once
 
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <fstream>
 #include <iterator>

@@ -85,7 +85,7 @@ TEST(IoPathsServices, ModulePathNamesThisProgram) {
     std::string path = modulePath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path[0], '/');
-    EXPECT_NE(path.find("korvane_os_tests"), std::string::npos);
+    EXPECT_NE(path.find("korvane_os_file_tests"), std::string::npos);
 }
 
 } // namespace

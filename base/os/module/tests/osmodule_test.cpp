@@ -34,6 +34,6 @@ TEST(KitOsModule, RefusesWhatItCannotLoad) {
 
 TEST(KitOsModule, PathOfAddressNamesTheProgram) {
     std::string self = Os::modulePathOfAddress(&localSymbol);
-    EXPECT_NE(self.find("korvane_os_tests"), std::string::npos) << self;
+    EXPECT_NE(self.find("korvane_os_module_tests"), std::string::npos) << self;
     EXPECT_EQ(Os::modulePathOfAddress(nullptr), "");
 }

@@ -1,9 +1,9 @@
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/core/values/cmdelegatingunknown.h"
 #include "base/io/compression/fcompressionstream.h"
 #include "base/io/compression/zlibengine.h"
-#include "base/io/streams/fmemorystream.h"
 #include "base/platform/components/fcomponentregistry.h"
 
 #include <gtest/gtest.h>
@@ -273,7 +273,7 @@ TEST(PlatformComponentsDescription, DefaultsAndNames) {
     ASSERT_NE(description->getPath(), nullptr);
     String file = description->getFileName();
     file.toMultiByte(0);
-    EXPECT_STREQ(file.text8(), "korvane_platform_tests");
+    EXPECT_STREQ(file.text8(), "korvane_platform_components_tests");
 }
 
 TEST(PlatformComponentsRegistryInterface, LivesAsLongAsTheProcess) {

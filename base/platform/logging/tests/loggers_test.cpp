@@ -1,4 +1,4 @@
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/platform/logging/cmtimestampstring.h"
 #include "base/platform/logging/fbufferlogger.h"
 #include "base/platform/logging/fdelegatinglogger.h"

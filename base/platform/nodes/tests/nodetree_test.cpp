@@ -1,10 +1,10 @@
 // Node trees: unique sibling names, paths, look-up by path, lifetimes, stored form and node identifiers.
+#include "base/core/attributes/fattributes.h"
+#include "base/core/attributes/streamattributesarchive.h"
 #include "base/core/collections/cmarray.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/attributes/streamattributesarchive.h"
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/platform/nodes/fnode.h"
 #include "base/platform/nodes/fnodeid.h"
 #include "base/platform/nodes/unode.h"

@@ -1,8 +1,8 @@
 // Stream utilities: the window proxy, the byte counter and the imaging-library stream wrapper.
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/fstreamproxy.h"
-#include "base/io/streams/fmemorystream.h"
 #include "base/platform/streams/fstreamcounter.h"
 #include "base/platform/streams/istreamwrapper.h"
 

@@ -4,6 +4,7 @@
 // call goes through the interface pointers the factory hands out; the host side uses the kit's
 // host-support classes.
 #include "base/os/module/osmodule.h"
+#include "base/platform/modules/ipluginfactory.h"
 #include "base/plugininterface/entry/moduleentry.h"
 #include "base/plugininterface/entry/tests/kitmoduletest.h"
 #include "base/plugininterface/host/eventlist.h"
@@ -15,7 +16,6 @@
 #include "base/plugininterface/interfaces/icomponent.h"
 #include "base/plugininterface/interfaces/iconnectionpoint.h"
 #include "base/plugininterface/interfaces/ieditcontroller.h"
-#include "base/plugininterface/interfaces/ipluginfactory.h"
 #include "base/plugininterface/interfaces/iunitinfo.h"
 #include "base/plugininterface/presets/filestream.h"
 #include "base/plugininterface/presets/presetfile.h"

@@ -1,6 +1,6 @@
 // Identifiers of the kit's interfaces: layout, text forms, the table, result codes, query conventions.
 #include "base/core/object/iptr.h"
-#include "base/io/streams/ibstream.h"
+#include "base/core/streams/ibstream.h"
 #include "base/io/vfs/ipluginbase.h"
 #include "base/plugininterface/entry/cpluginfactory.h"
 #include "base/plugininterface/entry/qevhostcontext.h"

@@ -1,11 +1,11 @@
 // A host's view of a plug-in module: load the test module, start it, list and create its classes.
 #include "base/os/module/osmodule.h"
+#include "base/platform/modules/ipluginfactory.h"
 #include "base/plugininterface/entry/moduleentry.h"
 #include "base/plugininterface/entry/tests/kitmoduletest.h"
 #include "base/plugininterface/interfaces/iattributelist.h"
 #include "base/plugininterface/interfaces/ihostapplication.h"
 #include "base/plugininterface/interfaces/imessage.h"
-#include "base/plugininterface/interfaces/ipluginfactory.h"
 #include "base/plugininterface/testmodule/testmoduleids.h"
 
 #include <gtest/gtest.h>

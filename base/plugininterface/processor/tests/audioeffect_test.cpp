@@ -1,6 +1,6 @@
 // The audio processor base: speaker arrangements, processing set-up, processing of blocks and state.
-#include "base/io/streams/fmemorystream.h"
-#include "base/platform/streamer/ibstreamer.h"
+#include "base/core/streamer/ibstreamer.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/plugininterface/processor/audioeffect.h"
 
 #include <gtest/gtest.h>

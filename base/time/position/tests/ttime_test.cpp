@@ -1,9 +1,9 @@
 #include "base/time/position/ttime.h"
 
+#include "base/core/attributes/fattributes.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
-#include "base/io/attributes/fattributes.h"
-#include "base/io/streams/fmemorystream.h"
 #include "base/time/tempo/tempotrack.h"
 
 #include <gtest/gtest.h>

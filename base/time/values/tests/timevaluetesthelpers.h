@@ -3,11 +3,11 @@
 
 #include "base/core/notify/updatehandler.h"
 #include "base/core/text/fstring.h"
+#include "base/platform/values/uvalue.h"
 #include "base/time/components/timedisplayoptions.h"
 #include "base/time/transport/durezidadad.h"
 #include "base/time/values/timevaluecontext.h"
 #include "base/time/values/ttimedomainvalue.h"
-#include "base/ui/values/uvalue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "base/ui/values/ufloatvalue.h"
-#include "base/ui/values/uintdefvalue.h"
-#include "base/ui/values/umenuvalue.h"
-#include "base/ui/values/ustringlistvalue.h"
+#include "base/platform/values/ufloatvalue.h"
+#include "base/platform/values/uintdefvalue.h"
+#include "base/platform/values/umenuvalue.h"
+#include "base/platform/values/ustringlistvalue.h"
 #include "ombrix4/engine/parameters/parametertypelist.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ombrix4/engine/parameters/parametertypelist.h"
 #include "ombrix4/engine/parameters/udatavalue.h"
 
-#include "base/io/streams/fmemorystream.h"
+#include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ombrix4/engine/parameters/controls/parametervalue.h"
 
-#include "base/ui/values/ufloatvalue.h"
-#include "base/ui/values/uintdefvalue.h"
-#include "base/ui/values/umenuvalue.h"
-#include "base/ui/values/ustringlistvalue.h"
+#include "base/platform/values/ufloatvalue.h"
+#include "base/platform/values/uintdefvalue.h"
+#include "base/platform/values/umenuvalue.h"
+#include "base/platform/values/ustringlistvalue.h"
 #include "ombrix4/engine/parameters/shared/sharedparametertypes.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,9 @@
+#include "base/platform/values/uintdefvalue.h"
+
+namespace Korvane {
+
+KR_IMPLEMENT_CMOBJECT(UIntDefValue, UIntValue)
+
+UIntDefValue::~UIntDefValue() = default;
+
+} // namespace Korvane

@@ -1,9 +1,0 @@
-#include "base/ui/values/uintdefvalue.h"
-
-namespace Korvane {
-
-KR_IMPLEMENT_CMOBJECT(UIntDefValue, UIntValue)
-
-UIntDefValue::~UIntDefValue() = default;
-
-} // namespace Korvane
