@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/audiofiles/access/audiobuffer.h"
-#include "base/core/collections/cmidlink.h"
-#include "base/core/collections/cmidlinkedlist.h"
+#include "base/core/collections/intrusive/cmidlink.h"
+#include "base/core/collections/intrusive/cmidlinkedlist.h"
 #include "base/core/thread/flock.h"
 
 namespace Korvane {

@@ -1,7 +1,7 @@
 // Pools of spare audio buffer memory.
 #pragma once
 
-#include "base/core/collections/cmarray.h"
+#include "base/core/collections/arrays/cmarray.h"
 #include "base/core/thread/flock.h"
 
 namespace Korvane {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/audiofiles/chunks/ichunkheader.h"
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 
 namespace Korvane {
 

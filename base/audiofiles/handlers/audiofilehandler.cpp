@@ -4,7 +4,7 @@
 #include "base/audiofiles/file/audiofilekeys.h"
 #include "base/audiofiles/handlers/handlerstreams.h"
 #include "base/audiofiles/mediaattributes/pattributes.h"
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/streams/ffiletype.h"
 #include "base/io/files/ffilestream.h"
 #include "base/io/files/fnfilesystem.h"

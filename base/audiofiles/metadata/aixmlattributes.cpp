@@ -1,6 +1,6 @@
 #include "base/audiofiles/metadata/aixmlattributes.h"
 
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/object/funknown.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "base/audiofiles/metadata/aixmlreader2.h"
 #include "base/audiofiles/metadata/aixmlwriter.h"
 #include "base/core/attributes/attrvariant.h"
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/core/text/fstring.h"

@@ -1,9 +1,9 @@
 #include "base/audiofiles/metadata/aixmlreader2.h"
 
 #include "base/audiofiles/metadata/aixmlattributes.h"
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/values/cmstring.h"
-#include "base/io/xml/fxmlparser2.h"
+#include "base/io/xml/parser/fxmlparser2.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Reads an audio metadata document into a tree of AIXmlAttributes.
 #pragma once
 
-#include "base/core/collections/cmstack.h"
-#include "base/io/xml/xmlhandler.h"
+#include "base/core/collections/lists/cmstack.h"
+#include "base/io/xml/parser/xmlhandler.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "base/audiofiles/metadata/aixmlwriter.h"
 
 #include "base/audiofiles/metadata/aixmlattributes.h"
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/streams/fstream.h"
 #include "base/core/text/fstring.h"
 #include "base/core/text/utf8text.h"

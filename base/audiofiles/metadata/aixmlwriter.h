@@ -1,7 +1,7 @@
 // Writes an audio metadata document from a tree of AIXmlAttributes.
 #pragma once
 
-#include "base/io/xml/fxmlwriter.h"
+#include "base/io/xml/writer/fxmlwriter.h"
 
 namespace Korvane {
 

@@ -12,7 +12,7 @@
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/streams/fbufferedstream.h"
-#include "base/io/xml/xmlattributesarchive.h"
+#include "base/io/xml/attributes/xmlattributesarchive.h"
 
 #include <zlib.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/audiofiles/speakers/aspeakerproperty.h"
-#include "base/core/collections/cmarray.h"
+#include "base/core/collections/arrays/cmarray.h"
 
 namespace Korvane {
 

@@ -9,7 +9,7 @@
 #include "base/audiofiles/mediaattributes/uhostlist.h"
 #include "base/audiofiles/metadata/aixmlhandler.h"
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
-#include "base/audiofiles/wavechunkid.h"
+#include "base/audiofiles/wave/wavechunkid.h"
 #include "base/core/startup/onetimeprocedure.h"
 #include "base/core/streams/ffiletype.h"
 #include "base/core/streams/fmemorystream.h"

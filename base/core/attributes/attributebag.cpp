@@ -1,6 +1,6 @@
 #include "base/core/attributes/attributebag.h"
 
-#include "base/core/collections/cmbuffer.h"
+#include "base/core/collections/buffers/cmbuffer.h"
 #include "base/core/values/cmdelegatingunknown.h"
 
 namespace Korvane {

@@ -4,8 +4,8 @@
 
 #include "base/core/archive/fobjectarchive.h"
 #include "base/core/attributes/fattributevalue.h"
-#include "base/core/collections/cmarray.h"
-#include "base/core/collections/cmorderedarray.h"
+#include "base/core/collections/arrays/cmarray.h"
+#include "base/core/collections/arrays/cmorderedarray.h"
 #include "base/core/streamer/fstreamer.h"
 
 #include <new>

@@ -3,7 +3,7 @@
 // entry object of borrowed binary data.
 #pragma once
 
-#include "base/core/collections/cmarray.h"
+#include "base/core/collections/arrays/cmarray.h"
 #include "base/core/containers/tarray.h"
 #include "base/core/object/cmobject.h"
 

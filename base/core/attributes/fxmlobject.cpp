@@ -2,7 +2,7 @@
 
 #include "base/core/archive/fobjectarchive.h"
 #include "base/core/attributes/fattributes.h"
-#include "base/core/collections/cmbuffer.h"
+#include "base/core/collections/buffers/cmbuffer.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/streams/fmemorystream.h"
 

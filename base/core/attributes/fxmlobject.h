@@ -4,8 +4,8 @@
 // stored attributes and makes the object when it is first asked for.
 #pragma once
 
-#include "base/core/collections/cmarray.h"
-#include "base/core/collections/cmhashtable.h"
+#include "base/core/collections/arrays/cmarray.h"
+#include "base/core/collections/keyed/cmhashtable.h"
 #include "base/core/object/cmobject.h"
 #include "base/core/text/fstring.h"
 

@@ -1,6 +1,6 @@
 #include "base/core/messages/fmessenger.h"
 
-#include "base/core/collections/cmassociation.h"
+#include "base/core/collections/keyed/cmassociation.h"
 #include "base/core/containers/tarray.h"
 #include "base/core/messages/networkmessengerhook.h"
 #include "base/core/values/cmstring.h"

@@ -2,8 +2,8 @@
 // receivers by name and numbered channels of receivers.
 #pragma once
 
-#include "base/core/collections/cmbtreedictionary.h"
-#include "base/core/collections/cmqueue.h"
+#include "base/core/collections/keyed/cmbtreedictionary.h"
+#include "base/core/collections/lists/cmqueue.h"
 #include "base/core/messages/fmessage.h"
 #include "base/core/messages/fpostedmessage.h"
 #include "base/core/messages/imessenger.h"

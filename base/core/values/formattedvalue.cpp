@@ -1,6 +1,6 @@
 #include "base/core/values/formattedvalue.h"
 
-#include "base/core/collections/cmarray.h"
+#include "base/core/collections/arrays/cmarray.h"
 #include "base/core/text/fstring.h"
 #include "base/core/values/cmstring.h"
 #include "base/core/values/cmtime.h"

@@ -1,8 +1,8 @@
 // The base of every file system whose files live inside one archive file.
 #pragma once
 
-#include "base/core/collections/cmilink.h"
-#include "base/core/collections/cmilinkedlist.h"
+#include "base/core/collections/intrusive/cmilink.h"
+#include "base/core/collections/intrusive/cmilinkedlist.h"
 #include "base/core/text/fstring.h"
 #include "base/io/archive/fstreamproxy.h"
 #include "base/io/files/ffilesystem.h"

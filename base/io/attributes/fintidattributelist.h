@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/core/attributes/fattributelist.h"
-#include "base/core/collections/cmorderedarray.h"
+#include "base/core/collections/arrays/cmorderedarray.h"
 
 namespace Korvane {
 

@@ -1,6 +1,6 @@
 #include "base/io/compression/fcompressionstream.h"
 
-#include "base/core/collections/cmbuffer.h"
+#include "base/core/collections/buffers/cmbuffer.h"
 #include "base/core/object/componenthook.h"
 #include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"

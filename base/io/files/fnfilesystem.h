@@ -1,7 +1,7 @@
 // The platform's own file system behind the file-system interface.
 #pragma once
 
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/io/files/ffilesystem.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Visits every entry below a set of start folders on the platform's disks.
 #pragma once
 
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 
 namespace Korvane {
 

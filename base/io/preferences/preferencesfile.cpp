@@ -5,7 +5,7 @@
 #include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/io/files/fnfilesystem.h"
-#include "base/io/xml/xmlattributesarchive.h"
+#include "base/io/xml/attributes/xmlattributesarchive.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // A read-ahead stream that reads its source in blocks.
 #pragma once
 
-#include "base/core/collections/cmbuffer.h"
+#include "base/core/collections/buffers/cmbuffer.h"
 #include "base/core/streams/fstream.h"
 
 namespace Korvane {

@@ -1,6 +1,6 @@
 #include "base/io/streams/fbufferedstream.h"
 
-#include "base/core/collections/cmbufferpool.h"
+#include "base/core/collections/buffers/cmbufferpool.h"
 #include "base/io/files/ffilestream.h"
 
 #include <algorithm>

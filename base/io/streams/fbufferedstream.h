@@ -1,7 +1,7 @@
 // A one-block read-and-write cache in front of a seekable stream.
 #pragma once
 
-#include "base/core/collections/cmbuffer.h"
+#include "base/core/collections/buffers/cmbuffer.h"
 #include "base/core/streams/fstream.h"
 
 namespace Korvane {

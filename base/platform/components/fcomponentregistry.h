@@ -16,7 +16,7 @@
 // No lock: registration, lookup and creation run on the calling thread.
 #pragma once
 
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/platform/components/fcomponentdescription.h"
 #include "base/platform/components/fviewcomponent.h"
 #include "base/platform/components/icomponentregistry.h"

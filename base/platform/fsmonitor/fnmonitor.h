@@ -1,7 +1,7 @@
 // The process-wide watcher of folders on disk.
 #pragma once
 
-#include "base/core/collections/cmarray.h"
+#include "base/core/collections/arrays/cmarray.h"
 #include "base/core/object/cmobject.h"
 #include "base/core/thread/flock.h"
 #include "base/core/thread/fthread.h"

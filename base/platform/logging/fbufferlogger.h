@@ -1,7 +1,7 @@
 // A logger that keeps messages until a delegate takes them.
 #pragma once
 
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/thread/flock.h"
 #include "base/platform/logging/fdelegatinglogger.h"
 

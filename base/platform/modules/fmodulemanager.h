@@ -2,7 +2,7 @@
 // module file offered, so that it need not be loaded again.
 #pragma once
 
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/text/fstring.h"
 #include "base/platform/modules/fmodulebase.h"
 #include "base/platform/values/umenu.h"

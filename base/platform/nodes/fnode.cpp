@@ -1,7 +1,7 @@
 #include "base/platform/nodes/fnode.h"
 
 #include "base/core/attributes/fattributes.h"
-#include "base/core/collections/cmarray.h"
+#include "base/core/collections/arrays/cmarray.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Finds files that have moved: maps missing paths by the folder change seen in one example.
 #pragma once
 
-#include "base/core/collections/cmarray.h"
+#include "base/core/collections/arrays/cmarray.h"
 #include "base/core/text/fstring.h"
 
 namespace Korvane {

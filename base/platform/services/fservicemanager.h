@@ -6,7 +6,7 @@
 // operations run on the calling thread.
 #pragma once
 
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/object/cmobject.h"
 #include "base/core/object/fuid.h"
 #include "base/core/text/fstring.h"

@@ -1,8 +1,8 @@
 // DURezidadad: the module's own transport model, with the project-time context of its time displays.
 #pragma once
 
-#include "base/core/collections/cmidlink.h"
-#include "base/core/collections/cmidlinkedlist.h"
+#include "base/core/collections/intrusive/cmidlink.h"
+#include "base/core/collections/intrusive/cmidlinkedlist.h"
 #include "base/time/position/ttime.h"
 #include "base/time/transport/ttransport.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/core/collections/cmcontainer.h"
 #include "base/core/streams/fmemorystream.h"
-#include "base/io/xml/fxmlattribute.h"
+#include "base/io/xml/parser/fxmlattribute.h"
 #include "base/ui/skin/skinloadcontext.h"
 
 #include <cstring>

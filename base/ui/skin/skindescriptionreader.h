@@ -3,7 +3,7 @@
 // tag parser it derives from is in base/io.
 #pragma once
 
-#include "base/io/xml/fxmlparser.h"
+#include "base/io/xml/parser/fxmlparser.h"
 #include "base/ui/skin/uidescription.h"
 
 #include <memory>

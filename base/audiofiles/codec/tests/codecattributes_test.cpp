@@ -3,7 +3,7 @@
 #include "base/audiofiles/codec/codecattributes.h"
 
 #include "base/audiofiles/chunks/fchunklist.h"
-#include "base/audiofiles/wavechunkid.h"
+#include "base/audiofiles/wave/wavechunkid.h"
 #include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>

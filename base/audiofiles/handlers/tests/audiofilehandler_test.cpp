@@ -4,7 +4,7 @@
 
 #include "base/audiofiles/streams/audioaccessstream.h"
 
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/object/iptr.h"
 #include "base/io/files/ffilesystem.h"
 

@@ -8,7 +8,7 @@
 #include "base/audiofiles/file/audiofilekeys.h"
 #include "base/audiofiles/mediaattributes/pattributes.h"
 #include "base/audiofiles/mediaattributes/uhostlist.h"
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/core/text/fstring.h"

@@ -1,7 +1,7 @@
 #include "base/core/attributes/attributebag.h"
 
 #include "base/core/attributes/tests/attributestesthelpers.h"
-#include "base/core/collections/cmbuffer.h"
+#include "base/core/collections/buffers/cmbuffer.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
 

@@ -1,8 +1,8 @@
 #include "base/core/attributes/fattributes.h"
 
 #include "base/core/attributes/tests/attributestesthelpers.h"
-#include "base/core/collections/cmarray.h"
-#include "base/core/collections/cmbuffer.h"
+#include "base/core/collections/arrays/cmarray.h"
+#include "base/core/collections/buffers/cmbuffer.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"

@@ -1,9 +1,9 @@
 #include "base/core/attributes/fattributes.h"
-#include "base/core/collections/cmarray.h"
-#include "base/core/collections/cmassociation.h"
-#include "base/core/collections/cmdlinkedlist.h"
-#include "base/core/collections/cmlinkedlist.h"
-#include "base/core/collections/cmstack.h"
+#include "base/core/collections/arrays/cmarray.h"
+#include "base/core/collections/keyed/cmassociation.h"
+#include "base/core/collections/lists/cmdlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
+#include "base/core/collections/lists/cmstack.h"
 #include "base/core/collections/tests/cmcontainertesthelpers.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/objectfilter.h"
@@ -18,8 +18,6 @@
 #include <thread>
 
 namespace Korvane::CollectionsTests {
-
-KR_IMPLEMENT_CMOBJECT(CollectionsItem, CmObject)
 
 namespace {
 

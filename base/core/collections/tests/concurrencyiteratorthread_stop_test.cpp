@@ -1,7 +1,7 @@
 // The concurrent for-each over the intrusive lists, and how a refusal stops the walk on every thread.
-#include "base/core/collections/cmidlinkedlist.h"
-#include "base/core/collections/cmilinkedlist.h"
-#include "base/core/collections/tests/cmilinktesthelpers.h"
+#include "base/core/collections/intrusive/cmidlinkedlist.h"
+#include "base/core/collections/intrusive/cmilinkedlist.h"
+#include "base/core/collections/intrusive/tests/cmilinktesthelpers.h"
 #include "base/core/object/objectfilter.h"
 #include "base/core/thread/fthread.h"
 

@@ -1,6 +1,6 @@
-#include "base/core/collections/cmarray.h"
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/arrays/cmarray.h"
 #include "base/core/collections/concurrencyiteratorthread.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/collections/tests/cmcontainertesthelpers.h"
 #include "base/core/object/objectfilter.h"
 #include "base/core/thread/flock.h"

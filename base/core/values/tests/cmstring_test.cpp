@@ -1,6 +1,6 @@
 #include "base/core/attributes/attrvariant.h"
 #include "base/core/attributes/fattributes.h"
-#include "base/core/collections/cmarray.h"
+#include "base/core/collections/arrays/cmarray.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
 #include "base/core/values/cmstring.h"

@@ -2,18 +2,18 @@
 // same content and write again to the same bytes; cut records fail cleanly.
 #include "base/io/archive/binaryobjectarchive.h"
 
-#include "base/core/collections/cmarray.h"
-#include "base/core/collections/cmassociation.h"
-#include "base/core/collections/cmbtree.h"
-#include "base/core/collections/cmbtreedictionary.h"
-#include "base/core/collections/cmbuffer.h"
-#include "base/core/collections/cmdictionary.h"
-#include "base/core/collections/cmhashdictionary.h"
-#include "base/core/collections/cmhashtable.h"
-#include "base/core/collections/cmlinkedlist.h"
-#include "base/core/collections/cmorderedarray.h"
-#include "base/core/collections/cmqueue.h"
-#include "base/core/collections/tests/sortedhashtesthelpers.h"
+#include "base/core/collections/arrays/cmarray.h"
+#include "base/core/collections/arrays/cmorderedarray.h"
+#include "base/core/collections/buffers/cmbuffer.h"
+#include "base/core/collections/keyed/cmassociation.h"
+#include "base/core/collections/keyed/cmbtree.h"
+#include "base/core/collections/keyed/cmbtreedictionary.h"
+#include "base/core/collections/keyed/cmdictionary.h"
+#include "base/core/collections/keyed/cmhashdictionary.h"
+#include "base/core/collections/keyed/cmhashtable.h"
+#include "base/core/collections/keyed/tests/sortedhashtesthelpers.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
+#include "base/core/collections/lists/cmqueue.h"
 #include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"
 
@@ -23,9 +23,6 @@
 #include <iterator>
 
 namespace Korvane::CollectionsTests {
-
-// The test element's class record, so that the archive can make it by name.
-KR_IMPLEMENT_CMOBJECT(CollectionsItem, CmObject)
 
 namespace {
 

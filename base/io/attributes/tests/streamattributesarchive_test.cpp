@@ -3,7 +3,7 @@
 #include "base/core/attributes/fattributes.h"
 #include "base/core/attributes/fxmlobject.h"
 #include "base/core/attributes/streamattributesarchive.h"
-#include "base/core/collections/cmbuffer.h"
+#include "base/core/collections/buffers/cmbuffer.h"
 #include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"

@@ -1,5 +1,5 @@
 // The native file system's folder-tree operations, name searches and attributes.
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/streams/ffiletype.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"

@@ -2,7 +2,7 @@
 // source, failures of the source, the factory, pools, clones and the double-buffered variant.
 #include "base/io/streams/fbufferedstream.h"
 
-#include "base/core/collections/cmbufferpool.h"
+#include "base/core/collections/buffers/cmbufferpool.h"
 #include "base/core/object/iptr.h"
 #include "base/io/files/ffilestream.h"
 #include "base/io/files/fnfilesystem.h"

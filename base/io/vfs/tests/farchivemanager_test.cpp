@@ -1,6 +1,6 @@
 #include "base/io/vfs/farchivemanager.h"
 
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/furl.h"
 #include "base/io/vfs/tests/vfstesthelpers.h"

@@ -1,7 +1,7 @@
 // Node trees: unique sibling names, paths, look-up by path, lifetimes, stored form and node identifiers.
 #include "base/core/attributes/fattributes.h"
 #include "base/core/attributes/streamattributesarchive.h"
-#include "base/core/collections/cmarray.h"
+#include "base/core/collections/arrays/cmarray.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"

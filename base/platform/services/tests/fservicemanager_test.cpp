@@ -1,4 +1,4 @@
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/object/iptr.h"
 #include "base/io/preferences/fdefaultpool.h"
 #include "base/io/vfs/ipluginbase.h"

@@ -1,4 +1,4 @@
-#include "base/core/collections/cmlinkedlist.h"
+#include "base/core/collections/lists/cmlinkedlist.h"
 #include "base/core/object/iptr.h"
 #include "base/core/values/cmdelegatingunknown.h"
 #include "base/io/paths/fnpath.h"

@@ -1,9 +1,0 @@
-#include "base/core/collections/cmidlink.h"
-
-namespace Korvane {
-
-KR_IMPLEMENT_CMOBJECT(CmIDLink, CmObject)
-
-CmIDLink::~CmIDLink() = default;
-
-} // namespace Korvane

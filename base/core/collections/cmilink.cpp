@@ -1,9 +1,0 @@
-#include "base/core/collections/cmilink.h"
-
-namespace Korvane {
-
-KR_IMPLEMENT_CMOBJECT(CmILink, CmObject)
-
-CmILink::~CmILink() = default;
-
-} // namespace Korvane

@@ -1,9 +1,0 @@
-#include "base/core/collections/cmstack.h"
-
-namespace Korvane {
-
-KR_IMPLEMENT_CMOBJECT(CmStack, CmLinkedList)
-
-CmStack::~CmStack() = default;
-
-} // namespace Korvane
