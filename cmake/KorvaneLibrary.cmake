@@ -81,6 +81,7 @@ function(kr_library)
             target_compile_definitions(${_exe} PRIVATE KR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                                                        KR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
             kr_test_precompiled_headers(${_exe})
+            kr_test_warnings(${_exe})
             gtest_discover_tests(${_exe} TEST_PREFIX "${_prefix}" DISCOVERY_TIMEOUT 120)
             list(APPEND _testTargets ${_exe})
         endforeach()
@@ -104,6 +105,22 @@ function(kr_test_precompiled_headers target)
         add_executable(korvane_test_pch ${PROJECT_BINARY_DIR}/korvane_test_pch.cpp)
         target_link_libraries(korvane_test_pch PRIVATE GTest::gtest GTest::gmock)
         target_precompile_headers(korvane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_LAUNCHER)
+            target_compile_options(korvane_test_pch PRIVATE -fpch-preprocess)
+        endif()
     endif()
     target_precompile_headers(${target} REUSE_FROM korvane_test_pch)
+    # Lets ccache cache compilations that use the precompiled header.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_LAUNCHER)
+        target_compile_options(${target} PRIVATE -fpch-preprocess)
+    endif()
+endfunction()
+
+# GCC 12 at -O2 reports out-of-bounds accesses it cannot rule out in the tests' std::string and std::vector
+# code (fixture readers, byte tables, initializer lists) that are not there; the library code itself stays clean of them.
+function(kr_test_warnings target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE
+            $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-maybe-uninitialized>)
+    endif()
 endfunction()

@@ -1,47 +1,18 @@
-// Helpers shared by the audio file tests: temporary folders, whole-file bytes, native paths and a holder
-// of one reference.
+// Helpers shared by the audio file tests: the shared temporary folder and whole-file bytes, native paths and
+// a holder of one reference.
 #pragma once
 
 #include "base/core/text/fstring.h"
 #include "base/io/paths/fnpath.h"
+#include "base/os/tests/temporaryfolder.h"
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 namespace Korvane::AudioFileTestSupport {
 
-// A folder of its own below the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        folder = std::filesystem::temp_directory_path() /
-                 ("kr_audiofiles_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++));
-        std::filesystem::create_directories(folder);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::string file(const std::string& name) const { return (folder / name).string(); }
-    std::filesystem::path folder;
-};
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestSupport::readFile;
+using TestSupport::TemporaryFolder;
+using TestSupport::writeFile;
 
 // A new native path (one reference for the caller).
 inline FNPath* nativePath(const std::string& text) {

@@ -101,6 +101,21 @@ bool ClassFactory::unregisterClass(const MetaClass* record) noexcept {
     return metaClasses->byCID.remove(record);
 }
 
+int32 ClassFactory::getClasses(const MetaClass** records, int32 capacity) const {
+    if (!metaClasses) return 0;
+    int32 total = 0;
+    auto take = [&](const MetaClass* record) {
+        if (records && total < capacity) records[total] = record;
+        ++total;
+    };
+    metaClasses->byName.forEach(take);
+    // Records with a name were taken from the name index already.
+    metaClasses->byCID.forEach([&](const MetaClass* record) {
+        if (!record->getClassName()) take(record);
+    });
+    return total;
+}
+
 bool ClassFactory::getClassName(FUnknown* object, IStringResult* result, bool usePersistentName) const {
     if (!object || !result) return false;
 

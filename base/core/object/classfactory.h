@@ -46,6 +46,11 @@ public:
         const MetaClass* find(const MetaClass* key) noexcept {
             return key ? table.lookup(Sorter{key}).record : nullptr;
         }
+        // Calls visit (record) for every record held, bucket by bucket.
+        template <class Visit> void forEach(Visit&& visit) {
+            for (THashTableIterator<Sorter> it(&table); !it.done();)
+                visit(it.next().record);
+        }
 
     private:
         THashTable<Sorter> table;
@@ -83,6 +88,11 @@ public:
     bool registerClass(const MetaClass* record) noexcept;
     // The same with removal.
     bool unregisterClass(const MetaClass* record) noexcept;
+
+    // The registered records, each once (a record with a name and an identifier too), in no particular
+    // order: writes the first capacity of them to records and returns how many there are. Lets checks
+    // of the registry see what every module registered.
+    int32 getClasses(const MetaClass** records, int32 capacity) const;
 
     // Writes the class name of an object to result: the FObject's class name (or, with
     // usePersistentName, the persistent name of its registered record), else the 32-digit text of the

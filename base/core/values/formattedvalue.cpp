@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace Korvane {
 
@@ -15,7 +16,7 @@ namespace {
 // The texts below are translated texts; their keys are the English texts (a key may carry a context
 // after "{{"). Until the program's translation table is there, the English text stands.
 const char8* translated(const char8* key) {
-    if (std::strcmp(key, "Copy{{Noun}}") == 0) return "Copy";
+    if (std::string_view(key) == "Copy{{Noun}}") return "Copy";
     return key;
 }
 

@@ -35,7 +35,6 @@ TEST(ParamCtrlMidi, ConstructionGivesTheDefaultRangesAndHighestNumber) {
     EXPECT_EQ(standard->getRootMenu()->countItems(), 0); // built on the first request
     ValueRef extended{new MidiControllerValue(0, nullptr)};
     EXPECT_EQ(extended->getHighestController(), 146);
-    EXPECT_STREQ(extended->className(), "MidiControllerValue");
 }
 
 TEST(ParamCtrlMidi, DefaultRangesListTheNoneItemAndEveryController) {
@@ -156,14 +155,10 @@ TEST(ParamCtrlMidi, ControllerLabels) {
     EXPECT_EQ(wide(MidiControllerValue::controllerLabel(-1, true)), u"");
 }
 
-TEST(ParamCtrlMidi, TypeTestsOfTheControllerValue) {
+TEST(ParamCtrlMidi, ThePlainControllerValueIsNoParameterValue) {
     ValueRef value{new MidiControllerValue(1, nullptr)};
     EXPECT_FALSE(value->isTypeOf("Ombrix::ParameterValue", false));
     EXPECT_FALSE(value->isTypeOf("Ombrix::ParameterValue", true));
-    EXPECT_TRUE(value->isTypeOf("MidiControllerValue", false));
-    EXPECT_FALSE(value->isTypeOf("UValue", false));
-    for (const char* name : {"UMenuValue", "UIntValue", "UValue", "CmObject", "FObject"})
-        EXPECT_TRUE(value->isTypeOf(name, true)) << name;
 }
 
 TEST(ParamCtrlMidi, CloneCopiesTextsAndFlagAndBuildsItsOwnMenu) {

@@ -8,61 +8,24 @@
 #include "base/core/text/fstring.h"
 #include "base/io/files/ffilesystem.h"
 #include "base/io/paths/fnpath.h"
-#include "base/os/shell/osshell.h"
+#include "base/os/tests/programs.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace Korvane {
 namespace {
 
-bool haveProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    for (std::string dirs = path ? path : ""; !dirs.empty();) {
-        const size_t colon = dirs.find(':');
-        std::error_code ignored;
-        if (std::filesystem::exists(std::filesystem::path(dirs.substr(0, colon)) / name, ignored)) return true;
-        dirs = colon == std::string::npos ? std::string() : dirs.substr(colon + 1);
-    }
-    return false;
-}
-
-bool run(const std::vector<std::string>& arguments) {
-    int32_t exitCode = -1;
-    return Os::runProgram(arguments, exitCode) == 0 && exitCode == 0;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        folder = std::filesystem::temp_directory_path() /
-                 ("kr_access_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++));
-        std::filesystem::create_directories(folder);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::string file(const std::string& name) const { return (folder / name).string(); }
-
-private:
-    std::filesystem::path folder;
-};
+using TestSupport::hasProgram;
+using TestSupport::readFile;
+using TestSupport::run;
+using TestSupport::TemporaryFolder;
 
 struct FileDeleter {
     void operator()(AudioFile* file) const { file->release(); }
@@ -105,18 +68,18 @@ std::string readAll(AudioFile& file, int32 mode, bool& blockStream) {
 }
 
 TEST(AfAccessWave, FramesEqualSoxDecodeThroughBothStreams) {
-    if (!haveProgram("sox")) GTEST_SKIP() << "sox is not installed";
-    TempFolder folder;
+    if (!hasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    TemporaryFolder folder;
     const std::string wav = folder.file("tone.wav");
     const std::string raw = folder.file("tone.raw");
     // 24-bit stereo, 3 s: about 864 KB of frames, so the block stream crosses several block borders.
     ASSERT_TRUE(
         run({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", wav, "synth", "3", "sine", "440", "sine", "660"}));
     ASSERT_TRUE(run({"sox", wav, "-t", "raw", raw}));
-    const std::string expected = readBytes(raw);
+    const std::string expected = readFile(raw);
     ASSERT_EQ(expected.size(), 48000u * 3 * 6);
 
-    const std::string before = readBytes(wav);
+    const std::string before = readFile(wav);
     FilePtr file = openFile(wav);
     bool block = false;
     const std::string viaBlocks =
@@ -127,12 +90,12 @@ TEST(AfAccessWave, FramesEqualSoxDecodeThroughBothStreams) {
     EXPECT_FALSE(block);
     EXPECT_TRUE(plain == expected) << plain.size();
     file.reset();
-    EXPECT_TRUE(readBytes(wav) == before); // reading never writes
+    EXPECT_TRUE(readFile(wav) == before); // reading never writes
 }
 
 TEST(AfAccessWave, FramesWrittenInPiecesReadBackInSox) {
-    if (!haveProgram("sox")) GTEST_SKIP() << "sox is not installed";
-    TempFolder folder;
+    if (!hasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    TemporaryFolder folder;
     const std::string wav = folder.file("written.wav");
     const std::string raw = folder.file("written.raw");
     std::string frames(4 * 10007, '\0');
@@ -152,7 +115,7 @@ TEST(AfAccessWave, FramesWrittenInPiecesReadBackInSox) {
         // closing rewrites the header with the final frame count
     }
     ASSERT_TRUE(run({"sox", wav, "-t", "raw", raw}));
-    EXPECT_TRUE(readBytes(raw) == frames) << readBytes(raw).size();
+    EXPECT_TRUE(readFile(raw) == frames) << readFile(raw).size();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "base/audiofiles/accessor/audioaccessor.h"
 #include "base/audiofiles/accessor/audioformat.h"
 #include "base/audiofiles/accessor/tests/memoryaudiostream.h"
+#include "base/audiofiles/tests/audiofiletesthelpers.h"
 #include "base/core/attributes/fattributes.h"
 #include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"
@@ -17,19 +18,10 @@ using AfTest::MemoryAudioStream;
 
 constexpr int64 kNoPosition = std::numeric_limits<int32>::min();
 
-// Drops the creation reference at the end of the test.
-template <class T> struct Owned {
-    explicit Owned(T* object) : object(object) {}
-    ~Owned() {
-        if (object) object->release();
-    }
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-    T* object;
-};
+using AudioFileTestSupport::Ref;
 
 TEST(AfAccessor, WithoutSourceIsInvalid) {
-    Owned stream(MemoryAudioStream::make16(10));
+    Ref stream(MemoryAudioStream::make16(10));
     stream->failOpen = true;
     AudioAccessor accessor(stream.get(), 5, true);
     EXPECT_FALSE(accessor.hasSource());
@@ -47,7 +39,7 @@ TEST(AfAccessor, WithoutSourceIsInvalid) {
 }
 
 TEST(AfAccessor, WriteModeOnRefusingStreamGetsNoSource) {
-    Owned stream(MemoryAudioStream::make16(10));
+    Ref stream(MemoryAudioStream::make16(10));
     stream->refuseWrite = true;
     AudioAccessor writing(stream.get(), 2 | 1, false);
     EXPECT_FALSE(writing.hasSource());
@@ -56,7 +48,7 @@ TEST(AfAccessor, WriteModeOnRefusingStreamGetsNoSource) {
 }
 
 TEST(AfAccessor, TakesTheStreamFormatAndReadsStraight) {
-    Owned stream(MemoryAudioStream::make16(50, 2, 48000.0f));
+    Ref stream(MemoryAudioStream::make16(50, 2, 48000.0f));
     stream->byteOrder = 1;
     AudioAccessor accessor(stream.get(), 5, true);
     ASSERT_TRUE(accessor.hasSource());
@@ -85,7 +77,7 @@ TEST(AfAccessor, TakesTheStreamFormatAndReadsStraight) {
 }
 
 TEST(AfAccessor, WritesStraightAndAdvances) {
-    Owned stream(MemoryAudioStream::make16(0));
+    Ref stream(MemoryAudioStream::make16(0));
     AudioAccessor accessor(stream.get(), 2, false);
     ASSERT_TRUE(accessor.hasSource());
     const int16 samples[3] = {7, 8, 9};
@@ -99,7 +91,7 @@ TEST(AfAccessor, WritesStraightAndAdvances) {
 }
 
 TEST(AfAccessor, PositionsCountAtTheTargetRate) {
-    Owned stream(MemoryAudioStream::make16(1000, 1, 44100.0f));
+    Ref stream(MemoryAudioStream::make16(1000, 1, 44100.0f));
     AudioAccessor accessor(stream.get(), 5, false);
     accessor.setSampleRate(22050.0f);
     EXPECT_TRUE(accessor.needsConversion());
@@ -131,7 +123,7 @@ TEST(AfAccessor, SizeSettersKeepFramesWideEnough) {
         {"frame wider than 24-bit samples", 24, 6, 2, 1, 8, 24, 8},
         {"no channels: nothing divided", 16, 2, 1, 2, 0, 16, 2},
     };
-    Owned stream(MemoryAudioStream::make16(1));
+    Ref stream(MemoryAudioStream::make16(1));
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.what);
         AudioAccessor accessor(stream.get(), 5, false);
@@ -155,10 +147,10 @@ TEST(AfAccessor, SizeSettersKeepFramesWideEnough) {
 }
 
 TEST(AfAccessor, FormatCopiesByClassName) {
-    Owned stream(MemoryAudioStream::make16(1, 2, 96000.0f));
+    Ref stream(MemoryAudioStream::make16(1, 2, 96000.0f));
     stream->byteOrder = 1;
     stream->sampleFormat = 2;
-    Owned source(MemoryAudioStream::make16(1));
+    Ref source(MemoryAudioStream::make16(1));
     AudioAccessor accessor(source.get(), 5, false);
     accessor.setGain(0.25f);
 
@@ -204,7 +196,7 @@ TEST(AfAccessor, InterfaceAndLifetime) {
 }
 
 TEST(AfAccessor, AccessStreamNotOwnedStaysOpen) {
-    Owned stream(MemoryAudioStream::make16(4));
+    Ref stream(MemoryAudioStream::make16(4));
     AudioAccessStream* access = stream->createReadStream(5);
     {
         AudioAccessor accessor(access, false, false);
@@ -216,10 +208,10 @@ TEST(AfAccessor, AccessStreamNotOwnedStaysOpen) {
 }
 
 TEST(AfAccessor, CloneHasNoSource) {
-    Owned stream(MemoryAudioStream::make16(4, 2));
+    Ref stream(MemoryAudioStream::make16(4, 2));
     AudioAccessor accessor(stream.get(), 5, true);
     accessor.setGain(2.0f);
-    Owned clone(static_cast<AudioAccessor*>(accessor.clone()));
+    Ref clone(static_cast<AudioAccessor*>(accessor.clone()));
     ASSERT_NE(clone.get(), nullptr);
     EXPECT_FALSE(clone->hasSource());
     EXPECT_EQ(clone->getChannelCount(), 2);
@@ -243,10 +235,10 @@ TEST(AfAccessor, AudioFormatAttributesKeepMissingFields) {
     EXPECT_EQ(partial.sampleSize, 24);
     EXPECT_EQ(partial.channels, 3);
 
-    Owned made(static_cast<AudioFormat*>(AudioFormat::metaClassRecord.createInstance()));
+    Ref made(static_cast<AudioFormat*>(AudioFormat::metaClassRecord.createInstance()));
     ASSERT_NE(made.get(), nullptr);
     EXPECT_EQ(made->channels, 0);
-    Owned copy(static_cast<AudioFormat*>(format.clone()));
+    Ref copy(static_cast<AudioFormat*>(format.clone()));
     EXPECT_EQ(copy->rate, 48000.0f);
 
     // Archive form: a float and two 16-bit numbers.

@@ -1,6 +1,7 @@
 // Reads and writes that convert: they need the format converter.
 #include "base/audiofiles/accessor/audioaccessor.h"
 #include "base/audiofiles/accessor/tests/memoryaudiostream.h"
+#include "base/audiofiles/tests/audiofiletesthelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,10 @@ protected:
     void SetUp() override { AudioAccessor::createConversionPool(); }
 };
 
-template <class T> struct Owned {
-    explicit Owned(T* object) : object(object) {}
-    Owned(const Owned&) = delete;
-    ~Owned() { object->release(); }
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-    T* object;
-};
+using AudioFileTestSupport::Ref;
 
 TEST_F(AfAccessorConversion, HalfRateReadsTwiceTheSourceFrames) {
-    Owned stream(MemoryAudioStream::make16(4000, 1, 44100.0f));
+    Ref stream(MemoryAudioStream::make16(4000, 1, 44100.0f));
     AudioAccessor accessor(stream.get(), 5, false);
     accessor.setSampleRate(22050.0f);
     EXPECT_EQ(accessor.seekFrame(1000), 1000);
@@ -56,7 +50,7 @@ TEST_F(AfAccessorConversion, HalfRateReadsTwiceTheSourceFrames) {
 }
 
 TEST_F(AfAccessorConversion, GainAndFormatChanges) {
-    Owned stream(MemoryAudioStream::make16(64, 2));
+    Ref stream(MemoryAudioStream::make16(64, 2));
     AudioAccessor accessor(stream.get(), 5, false);
     accessor.setGain(0.5f);
     std::vector<int16> halved(2 * 8);
@@ -80,7 +74,7 @@ TEST_F(AfAccessorConversion, GainAndFormatChanges) {
 }
 
 TEST_F(AfAccessorConversion, WritesConvertIntoTheStreamFormat) {
-    Owned stream(MemoryAudioStream::make16(0, 1));
+    Ref stream(MemoryAudioStream::make16(0, 1));
     AudioAccessor accessor(stream.get(), 2, false);
     accessor.setSampleSize(32);
     accessor.setSampleFormat(2);
@@ -120,7 +114,7 @@ TEST_F(AfAccessorConversion, ReadsAnySourceAsFloat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Owned stream(new MemoryAudioStream);
+        Ref stream(new MemoryAudioStream);
         stream->sampleSize = c.sampleSize;
         stream->sampleFormat = c.sampleFormat;
         stream->byteOrder = c.byteOrder;

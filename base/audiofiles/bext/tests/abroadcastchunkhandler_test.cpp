@@ -8,6 +8,7 @@
 #include "base/core/text/fstring.h"
 #include "base/core/values/cmdate.h"
 #include "base/core/values/cmtime.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -428,18 +428,15 @@ TEST(AfBextLibsndfile, ChunkWrittenHereReadsInLibsndfile) {
         file += static_cast<char>((size >> (8 * i)) & 0xFF);
     file += body;
 
-    auto path = std::filesystem::temp_directory_path() / ("kr_bext_" + std::to_string(std::random_device{}()) + ".wav");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << file;
-    }
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "bext.wav";
+    TestSupport::writeFile(path, file);
     SF_INFO info{};
     SNDFILE* sound = sf_open(path.string().c_str(), SFM_READ, &info);
     ASSERT_NE(sound, nullptr) << sf_strerror(nullptr);
     SF_BROADCAST_INFO_VAR(4096) bext{};
     EXPECT_EQ(sf_command(sound, SFC_GET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
     sf_close(sound);
-    std::filesystem::remove(path);
 
     EXPECT_EQ(info.frames, 10);
     EXPECT_STREQ(bext.description, "Written by the handler");

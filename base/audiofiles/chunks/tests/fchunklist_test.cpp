@@ -4,6 +4,7 @@
 
 #include "base/audiofiles/chunks/tests/chunktesthelpers.h"
 #include "base/core/object/cmobject.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -419,10 +420,7 @@ TEST_F(AudioFilesChunksList, TrimTrailingFreeOnlyCutsFileStreams) {
 
 // --- A wave file made by sox, with chunks added and listed by Python's chunk reader ---
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestSupport::readFile;
 
 std::vector<Found> expectedChunks() {
     std::ifstream in(std::string(KR_TEST_DATA_DIR) + "/chunks/tests/data/chunks_expected.txt");

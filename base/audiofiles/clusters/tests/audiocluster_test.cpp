@@ -2,6 +2,7 @@
 
 #include "base/audiofiles/accessor/tests/memoryaudiostream.h"
 #include "base/audiofiles/file/audiofile.h"
+#include "base/audiofiles/tests/audiofiletesthelpers.h"
 #include "base/core/attributes/fattributes.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
@@ -18,16 +19,7 @@ namespace {
 
 using AfTest::MemoryAudioStream;
 
-template <class T> struct Owned {
-    explicit Owned(T* object = nullptr) : object(object) {}
-    Owned(const Owned&) = delete;
-    ~Owned() {
-        if (object) object->release();
-    }
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-    T* object;
-};
+using AudioFileTestSupport::Ref;
 
 using SegmentTuple = std::tuple<AudioStream*, int64, int64, int64>; // stream, offset, start, length
 
@@ -64,7 +56,7 @@ AudioFile* makeFile(int64 frames) {
 }
 
 TEST(AfCluster, MadeFromAFileShowsItWhole) {
-    Owned file(makeFile(100));
+    Ref file(makeFile(100));
     AudioCluster cluster(file.get());
     EXPECT_EQ(segmentsOf(cluster), (std::vector<SegmentTuple>{{file.get(), 0, 0, 100}}));
     EXPECT_EQ(cluster.getFrameCount(), 100);
@@ -90,7 +82,7 @@ TEST(AfCluster, MadeFromAFileShowsItWhole) {
 }
 
 TEST(AfCluster, RemovingAllLeavesOneEmptySilence) {
-    Owned stream(MemoryAudioStream::make16(100));
+    Ref stream(MemoryAudioStream::make16(100));
     AudioCluster cluster(stream.get());
     EXPECT_TRUE(cluster.removeRange(0, 100));
     EXPECT_EQ(segmentsOf(cluster), (std::vector<SegmentTuple>{{nullptr, 0, 0, 0}}));
@@ -99,7 +91,7 @@ TEST(AfCluster, RemovingAllLeavesOneEmptySilence) {
 }
 
 TEST(AfCluster, RemoveThenInsertRestoresOneSegment) {
-    Owned stream(MemoryAudioStream::make16(100));
+    Ref stream(MemoryAudioStream::make16(100));
     AudioStream* s = stream.get();
     AudioCluster cluster(s);
     cluster.removeRange(10, 10);
@@ -112,7 +104,7 @@ TEST(AfCluster, RemoveThenInsertRestoresOneSegment) {
 }
 
 TEST(AfCluster, InsertingBeyondTheEndFillsTheGapWithSilence) {
-    Owned stream(MemoryAudioStream::make16(10));
+    Ref stream(MemoryAudioStream::make16(10));
     AudioStream* s = stream.get();
     AudioCluster cluster(s);
     EXPECT_TRUE(cluster.insertRange(15, 5, nullptr, 0));
@@ -125,7 +117,7 @@ TEST(AfCluster, InsertingBeyondTheEndFillsTheGapWithSilence) {
 }
 
 TEST(AfCluster, ReadsBeforeZeroAndPastTheEndAsSilence) {
-    Owned stream(MemoryAudioStream::make16(20));
+    Ref stream(MemoryAudioStream::make16(20));
     AudioCluster cluster(stream.get());
     int32 answer = 0;
     int64 after = 0;
@@ -150,7 +142,7 @@ TEST(AfCluster, ReadsBeforeZeroAndPastTheEndAsSilence) {
 }
 
 TEST(AfCluster, EightBitUnsignedSilenceIsMidScale) {
-    Owned stream(new MemoryAudioStream);
+    Ref stream(new MemoryAudioStream);
     stream->sampleSize = 8;
     stream->frameSize = 1;
     stream->sampleFormat = 0;
@@ -166,8 +158,8 @@ TEST(AfCluster, EightBitUnsignedSilenceIsMidScale) {
 }
 
 TEST(AfCluster, SourcesThatCannotOpen) {
-    Owned used(MemoryAudioStream::make16(10));
-    Owned unused(MemoryAudioStream::make16(10));
+    Ref used(MemoryAudioStream::make16(10));
+    Ref unused(MemoryAudioStream::make16(10));
     AudioCluster cluster(used.get());
     cluster.insertRange(10, 5, unused.get(), 0);
     cluster.removeRange(10, 5);
@@ -183,8 +175,8 @@ TEST(AfCluster, SourcesThatCannotOpen) {
 }
 
 TEST(AfCluster, TooShortSourceEndsTheLastSegmentOnly) {
-    Owned a(MemoryAudioStream::make16(10));
-    Owned b(MemoryAudioStream::make16(10));
+    Ref a(MemoryAudioStream::make16(10));
+    Ref b(MemoryAudioStream::make16(10));
     AudioCluster cluster(a.get());
     cluster.insertRange(10, 10, b.get(), 0);
     b->data.resize(6 * 2); // b now holds 6 frames
@@ -203,7 +195,7 @@ TEST(AfCluster, TooShortSourceEndsTheLastSegmentOnly) {
 }
 
 TEST(AfCluster, LiveStreamsFollowEditsAndRefuseToSeekOnEditedClusters) {
-    Owned stream(MemoryAudioStream::make16(50));
+    Ref stream(MemoryAudioStream::make16(50));
     AudioCluster cluster(stream.get());
     AudioAccessStream* live = cluster.createReadStream(7);
     AudioAccessStream* snapshot = cluster.createReadStream(5);
@@ -225,11 +217,11 @@ TEST(AfCluster, LiveStreamsFollowEditsAndRefuseToSeekOnEditedClusters) {
 }
 
 TEST(AfCluster, CopyRangeStartsWithSilenceBeforeZero) {
-    Owned stream(MemoryAudioStream::make16(20));
+    Ref stream(MemoryAudioStream::make16(20));
     AudioStream* s = stream.get();
     AudioCluster cluster(s);
     cluster.removeRange(5, 2);
-    Owned copy(cluster.copyRange(-3, 10));
+    Ref copy(cluster.copyRange(-3, 10));
     ASSERT_NE(copy.get(), nullptr);
     EXPECT_EQ(segmentsOf(*copy.get()), (std::vector<SegmentTuple>{{nullptr, 0, 0, 3}, {s, 0, 3, 5}, {s, 7, 8, 2}}));
     EXPECT_EQ(copy->getFirstStream(), s);
@@ -237,7 +229,7 @@ TEST(AfCluster, CopyRangeStartsWithSilenceBeforeZero) {
 }
 
 TEST(AfCluster, WritingAppendsDataAndSilenceSegments) {
-    Owned stream(MemoryAudioStream::make16(0));
+    Ref stream(MemoryAudioStream::make16(0));
     AudioStream* s = stream.get();
     AudioCluster cluster(s);
     AudioAccessStream* writer = cluster.createWriteStream(2);
@@ -256,23 +248,23 @@ TEST(AfCluster, WritingAppendsDataAndSilenceSegments) {
     EXPECT_EQ(frames, (std::vector<int16>{109, 0, 0, 0, 0, 0, 100}));
 
     AudioCluster twoStreams(s);
-    Owned other(MemoryAudioStream::make16(5));
+    Ref other(MemoryAudioStream::make16(5));
     twoStreams.insertRange(0, 5, other.get(), 0);
     EXPECT_EQ(twoStreams.createWriteStream(2), nullptr);
 }
 
 TEST(AfCluster, ContentComparison) {
-    Owned stream(MemoryAudioStream::make16(40));
+    Ref stream(MemoryAudioStream::make16(40));
     AudioStream* s = stream.get();
     AudioCluster a(s);
     a.removeRange(10, 5);
-    Owned b(static_cast<AudioCluster*>(a.clone()));
+    Ref b(static_cast<AudioCluster*>(a.clone()));
     EXPECT_TRUE(a.equals(b.get()));
     EXPECT_TRUE(a.compareContent(*b.get(), 0, a.getFrameCount(), true));
     b->insertRange(20, 2, nullptr, 0);
     EXPECT_TRUE(a.compareContent(*b.get(), 0, 20, true));
     EXPECT_FALSE(a.equals(b.get()));
-    Owned sameName(new MemoryAudioStream(*stream.get()));
+    Ref sameName(new MemoryAudioStream(*stream.get()));
     AudioCluster c(sameName.get());
     c.removeRange(10, 5);
     // Streams without a path never equal another: only the strict identity would match.
@@ -281,7 +273,7 @@ TEST(AfCluster, ContentComparison) {
 }
 
 TEST(AfCluster, ValidityShortensTheOnlySegment) {
-    Owned stream(MemoryAudioStream::make16(30));
+    Ref stream(MemoryAudioStream::make16(30));
     AudioCluster cluster(stream.get());
     stream->data.resize(20 * 2);
     EXPECT_TRUE(cluster.isValid());
@@ -294,9 +286,9 @@ TEST(AfCluster, ValidityShortensTheOnlySegment) {
 }
 
 TEST(AfCluster, PruneDropsUnusedFilesButTheFirst) {
-    Owned first(makeFile(10));
-    Owned second(makeFile(10));
-    Owned third(MemoryAudioStream::make16(10));
+    Ref first(makeFile(10));
+    Ref second(makeFile(10));
+    Ref third(MemoryAudioStream::make16(10));
     AudioCluster cluster(first.get());
     cluster.insertRange(0, 10, second.get(), 0);
     cluster.insertRange(0, 10, third.get(), 0);
@@ -314,8 +306,8 @@ TEST(AfCluster, PruneDropsUnusedFilesButTheFirst) {
 
 // Edits checked against a model that keeps, per cluster frame, the stream and frame it shows.
 TEST(AfCluster, EditsMatchAFrameModel) {
-    Owned a(MemoryAudioStream::make16(500));
-    Owned b(MemoryAudioStream::make16(500));
+    Ref a(MemoryAudioStream::make16(500));
+    Ref b(MemoryAudioStream::make16(500));
     AudioStream* streams[3] = {a.get(), b.get(), nullptr};
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {
@@ -388,14 +380,14 @@ AudioCluster* unarchived(const std::string& bytes) {
 }
 
 TEST(AfCluster, StoredFormReadsBackAndCorruptIsRefused) {
-    Owned a(MemoryAudioStream::make16(30));
-    Owned b(MemoryAudioStream::make16(30));
+    Ref a(MemoryAudioStream::make16(30));
+    Ref b(MemoryAudioStream::make16(30));
     AudioCluster cluster(a.get());
     cluster.insertRange(10, 5, b.get(), 3);
     cluster.insertRange(2, 3, nullptr, 0);
     std::string bytes = archived(cluster);
 
-    Owned restored(unarchived(bytes));
+    Ref restored(unarchived(bytes));
     ASSERT_NE(restored.get(), nullptr);
     ASSERT_EQ(restored->getSubstreams().size(), 2u);
     ASSERT_EQ(restored->getSegments().size(), cluster.getSegments().size());
@@ -429,8 +421,8 @@ TEST(AfCluster, StoredFormReadsBackAndCorruptIsRefused) {
 }
 
 TEST(AfCluster, DamagedStoredFormsNeverCrash) {
-    Owned a(MemoryAudioStream::make16(30));
-    Owned b(MemoryAudioStream::make16(30));
+    Ref a(MemoryAudioStream::make16(30));
+    Ref b(MemoryAudioStream::make16(30));
     AudioCluster cluster(a.get());
     cluster.insertRange(10, 5, b.get(), 3);
     cluster.insertRange(2, 3, nullptr, 0);
@@ -464,7 +456,7 @@ TEST(AfCluster, DamagedStoredFormsNeverCrash) {
 }
 
 TEST(AfCluster, AttributeFormReadsBack) {
-    Owned a(MemoryAudioStream::make16(30));
+    Ref a(MemoryAudioStream::make16(30));
     AudioCluster cluster(a.get());
     cluster.removeRange(4, 6);
     FAttributes attributes;

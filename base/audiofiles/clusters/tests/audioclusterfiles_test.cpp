@@ -39,8 +39,8 @@ protected:
     void SetUp() override {
         WaveFileHandler::registerWaveType();
         AudioAccessor::createConversionPool();
-        writeBytes(temp.file("a.wav"), monoWave(100, 1000));
-        writeBytes(temp.file("b.wav"), monoWave(50, 5000));
+        writeFile(temp.file("a.wav"), monoWave(100, 1000));
+        writeFile(temp.file("b.wav"), monoWave(50, 5000));
     }
     AudioFile* open(const char* name) {
         FNPath* path = nativePath(temp.file(name));
@@ -48,7 +48,7 @@ protected:
         path->release();
         return file;
     }
-    TempFolder temp;
+    TemporaryFolder temp;
 };
 
 TEST_F(AfClusterFiles, EditsAcrossTwoFilesReadAsTheTimelineSays) {

@@ -30,8 +30,8 @@ void expectDefaults(AudioFile& file) {
 
 TEST(AfFile, FileForWritingNeverReadsItsHeader) {
     testType();
-    TempFolder temp;
-    writeBytes(temp.file("w.aft"), encode({}));
+    TemporaryFolder temp;
+    writeFile(temp.file("w.aft"), encode({}));
     IPtr<FNPath> path(nativePath(temp.file("w.aft")), false);
     int parses = log().parses;
     IPtr<AudioFile> file(new AudioFile(path, true), false);
@@ -43,7 +43,7 @@ TEST(AfFile, FileForWritingNeverReadsItsHeader) {
 
 TEST(AfFile, MissingFileOfARegisteredTypeKeepsDefaults) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     IPtr<FNPath> path(nativePath(temp.file("missing.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path), false);
     EXPECT_NE(file->getHandler(), nullptr);
@@ -54,13 +54,13 @@ TEST(AfFile, MissingFileOfARegisteredTypeKeepsDefaults) {
 
 TEST(AfFile, HeaderFillsTheAttributeSet) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     Header header;
     header.channels = 2;
     header.bits = 24;
     header.rate = 48000;
     header.frames = 96000;
-    writeBytes(temp.file("h.aft"), encode(header));
+    writeFile(temp.file("h.aft"), encode(header));
     IPtr<FNPath> path(nativePath(temp.file("h.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path), false);
     EXPECT_TRUE(file->isValid());
@@ -95,22 +95,22 @@ TEST(AfFile, HeaderFillsTheAttributeSet) {
 
 TEST(AfFile, StatusOfRejectedAndUnsupportedHeaders) {
     testType();
-    TempFolder temp;
-    writeBytes(temp.file("bad.aft"), "AFT2 not our header");
+    TemporaryFolder temp;
+    writeFile(temp.file("bad.aft"), "AFT2 not our header");
     IPtr<FNPath> bad(nativePath(temp.file("bad.aft")), false);
     IPtr<AudioFile> rejected(new AudioFile(bad), false);
     EXPECT_EQ(rejected->getStatus(), IAudioFileReader::kStatusRejected);
     EXPECT_FALSE(rejected->isValid());
     expectDefaults(*rejected);
 
-    writeBytes(temp.file("short.aft"), "AFT1");
+    writeFile(temp.file("short.aft"), "AFT1");
     IPtr<FNPath> shortPath(nativePath(temp.file("short.aft")), false);
     IPtr<AudioFile> truncated(new AudioFile(shortPath), false);
     EXPECT_EQ(truncated->getStatus(), IAudioFileReader::kStatusRejected);
 
     Header header;
     header.flags = 2;
-    writeBytes(temp.file("u.aft"), encode(header));
+    writeFile(temp.file("u.aft"), encode(header));
     IPtr<FNPath> unsupportedPath(nativePath(temp.file("u.aft")), false);
     IPtr<AudioFile> unsupported(new AudioFile(unsupportedPath), false);
     EXPECT_EQ(unsupported->getStatus(), IAudioFileReader::kStatusUnsupported);
@@ -118,7 +118,7 @@ TEST(AfFile, StatusOfRejectedAndUnsupportedHeaders) {
     // A file with a zero sample size is no valid audio file.
     header = Header();
     header.bits = 0;
-    writeBytes(temp.file("z.aft"), encode(header));
+    writeFile(temp.file("z.aft"), encode(header));
     IPtr<FNPath> zeroPath(nativePath(temp.file("z.aft")), false);
     IPtr<AudioFile> zero(new AudioFile(zeroPath), false);
     EXPECT_FALSE(zero->isValid());
@@ -289,9 +289,9 @@ TEST(AfFile, ChannelListFromSpeakerArrangement) {
 
 TEST(AfFile, TemporaryFileIsDeletedUnlessStored) {
     testType();
-    TempFolder temp;
-    writeBytes(temp.file("t1.aft"), encode({}));
-    writeBytes(temp.file("t2.aft"), encode({}));
+    TemporaryFolder temp;
+    writeFile(temp.file("t1.aft"), encode({}));
+    writeFile(temp.file("t2.aft"), encode({}));
     {
         IPtr<FNPath> path(nativePath(temp.file("t1.aft")), false);
         IPtr<AudioFile> file(new AudioFile(path), false);
@@ -322,13 +322,13 @@ TEST(AfFile, TemporaryFileIsDeletedUnlessStored) {
 
 TEST(AfFile, AttributeFormRoundTrip) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     Header header;
     header.channels = 6;
     header.bits = 16;
     header.rate = 48000;
     header.frames = 4800;
-    writeBytes(temp.file("s.aft"), encode(header));
+    writeFile(temp.file("s.aft"), encode(header));
     IPtr<FNPath> path(nativePath(temp.file("s.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path), false);
     ASpeakerArrangement generic(15);
@@ -366,7 +366,7 @@ TEST(AfFile, AttributeFormRoundTrip) {
 
 TEST(AfFile, RestoreWithoutFormatOnMissingFileStoresSampleFormatZero) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     FAttributes list;
     list.setObject("FPath", nativePath(temp.file("gone.aft")), true);
     list.setInt64("FrameCount", 10);
@@ -380,7 +380,7 @@ TEST(AfFile, RestoreWithoutFormatOnMissingFileStoresSampleFormatZero) {
 
 TEST(AfFile, AbsurdStoredValuesAreHeldWithoutOverflow) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     FAttributes list;
     list.setObject("FPath", nativePath(temp.file("gone.aft")), true);
     list.setInt64("Channels", int64(1) << 62);
@@ -396,8 +396,8 @@ TEST(AfFile, AbsurdStoredValuesAreHeldWithoutOverflow) {
 
 TEST(AfFile, BinaryFormRoundTrip) {
     testType();
-    TempFolder temp;
-    writeBytes(temp.file("b.aft"), encode({}));
+    TemporaryFolder temp;
+    writeFile(temp.file("b.aft"), encode({}));
     IPtr<FNPath> path(nativePath(temp.file("b.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path), false);
     FMemoryStream stream;
@@ -457,8 +457,8 @@ TEST(AfFile, ClassFactoryMakesWritersAndReaders) {
 
 TEST(AfFile, SaveRewritesHeaderAndKeepsMuidOnlyOnSuccess) {
     testType();
-    TempFolder temp;
-    writeBytes(temp.file("v.aft"), encode({}));
+    TemporaryFolder temp;
+    writeFile(temp.file("v.aft"), encode({}));
     IPtr<FNPath> path(nativePath(temp.file("v.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path), false);
     ASSERT_TRUE(file->ensureHeader());
@@ -479,17 +479,17 @@ TEST(AfFile, SaveRewritesHeaderAndKeepsMuidOnlyOnSuccess) {
     EXPECT_EQ(std::strlen(muid), 32u);
     Header expected;
     expected.rate = 22050;
-    EXPECT_EQ(readBytes(temp.file("v.aft")), encode(expected));
+    EXPECT_EQ(readFile(temp.file("v.aft")), encode(expected));
     EXPECT_TRUE(file->writeHeaderIfModified(false));
     EXPECT_FALSE(file->writeHeaderIfModified(false)); // nothing modified now
 }
 
 TEST(AfFile, CopyFormatFromAnotherFile) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     Header header;
     header.channels = 4;
-    writeBytes(temp.file("src.aft"), encode(header));
+    writeFile(temp.file("src.aft"), encode(header));
     IPtr<FNPath> sourcePath(nativePath(temp.file("src.aft")), false);
     IPtr<AudioFile> source(new AudioFile(sourcePath), false);
     ASSERT_TRUE(source->ensureHeader()); // a file marked modified before its header is read never reads it

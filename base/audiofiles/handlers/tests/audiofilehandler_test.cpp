@@ -20,8 +20,8 @@ struct OtherHandler : TestHandler {
 
 TEST(AfHandler, FindsHandlerByFileType) {
     testType();
-    TempFolder temp;
-    writeBytes(temp.file("a.aft"), encode({}));
+    TemporaryFolder temp;
+    writeFile(temp.file("a.aft"), encode({}));
     IPtr<FNPath> path(nativePath(temp.file("a.aft")), false);
     EXPECT_TRUE(AudioFileHandler::isHandledType(path, false));
     IPtr<AudioFile> file(new AudioFile(path), false);
@@ -33,20 +33,20 @@ TEST(AfHandler, FindsHandlerByFileType) {
 
 TEST(AfHandler, FindsHandlerByContentAndGivesThePathTheType) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     // The path learns its type while the file does not exist yet, so only the handler search can look
     // at the content.
     IPtr<FNPath> path(nativePath(temp.file("b.unknownext")), false);
     EXPECT_FALSE(AudioFileHandler::isHandledType(path, true));
     EXPECT_TRUE(path->getFileType().getName().isEmpty());
-    writeBytes(temp.file("b.unknownext"), encode({}));
+    writeFile(temp.file("b.unknownext"), encode({}));
     IPtr<AudioFile> file(new AudioFile(path), false);
     ASSERT_NE(file->getHandler(), nullptr);
     EXPECT_STREQ(path->getFileType().getName().text8(), "Test Audio File");
     EXPECT_EQ(file->getChannelCount(), 2);
 
     // Unknown content: no handler, status 1.
-    writeBytes(temp.file("c.unknownext"), "RIFX nothing we know");
+    writeFile(temp.file("c.unknownext"), "RIFX nothing we know");
     IPtr<FNPath> other(nativePath(temp.file("c.unknownext")), false);
     IPtr<AudioFile> unknown(new AudioFile(other), false);
     EXPECT_EQ(unknown->getHandler(), nullptr);
@@ -60,8 +60,8 @@ TEST(AfHandler, PreferredRegistrationIsTriedFirstAndProbesAreAsked) {
     AudioFileHandler::registerHandler(
         &type, [](AudioFile* f) -> AudioFileHandler* { return new OtherHandler(f); }, nullptr,
         AudioFileHandler::kPreferred);
-    TempFolder temp;
-    writeBytes(temp.file("p.aftp"), "XXXX"); // content no detector knows
+    TemporaryFolder temp;
+    writeFile(temp.file("p.aftp"), "XXXX"); // content no detector knows
     IPtr<FNPath> path(nativePath(temp.file("p.aftp")), false);
     IPtr<AudioFile> file(new AudioFile(path), false);
     ASSERT_NE(file->getHandler(), nullptr);
@@ -73,7 +73,7 @@ TEST(AfHandler, PreferredRegistrationIsTriedFirstAndProbesAreAsked) {
     AudioFileHandler::registerHandler(
         &probed, &createTestHandler,
         [](FPath* p) { return p->name().text16() && std::u16string(p->name().text16()) == u"probe.me"; }, 0);
-    writeBytes(temp.file("probe.me"), "XXXX");
+    writeFile(temp.file("probe.me"), "XXXX");
     IPtr<FNPath> probePath(nativePath(temp.file("probe.me")), false);
     EXPECT_FALSE(AudioFileHandler::isHandledType(probePath, false));
     EXPECT_TRUE(AudioFileHandler::isHandledType(probePath, true));
@@ -104,10 +104,10 @@ TEST(AfHandler, CollectFileTypesByFlags) {
 
 TEST(AfHandler, RepairedHeaderIsNotWrittenByReadingOnlyBySaving) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     Header header;
     header.flags = 1;
-    writeBytes(temp.file("r.aft"), encode(header));
+    writeFile(temp.file("r.aft"), encode(header));
     IPtr<FNPath> path(nativePath(temp.file("r.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path), false);
     int rewrites = log().rewrites;
@@ -115,17 +115,17 @@ TEST(AfHandler, RepairedHeaderIsNotWrittenByReadingOnlyBySaving) {
     EXPECT_EQ(log().rewrites, rewrites);
     EXPECT_FALSE(file->hasState(AudioFile::kModified));
     EXPECT_TRUE(file->hasState(AudioFile::kHeaderLoaded));
-    EXPECT_EQ(readBytes(temp.file("r.aft")), encode(header)); // the user's file is untouched
+    EXPECT_EQ(readFile(temp.file("r.aft")), encode(header)); // the user's file is untouched
 
     EXPECT_TRUE(file->save());
     header.flags = 0;
-    EXPECT_EQ(readBytes(temp.file("r.aft")), encode(header)); // saving stores the repair
+    EXPECT_EQ(readFile(temp.file("r.aft")), encode(header)); // saving stores the repair
 }
 
 TEST(AfHandler, HeaderReadWithoutRepairDoesNotWrite) {
     testType();
-    TempFolder temp;
-    writeBytes(temp.file("n.aft"), encode({}));
+    TemporaryFolder temp;
+    writeFile(temp.file("n.aft"), encode({}));
     IPtr<FNPath> path(nativePath(temp.file("n.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path), false);
     int rewrites = log().rewrites;
@@ -135,7 +135,7 @@ TEST(AfHandler, HeaderReadWithoutRepairDoesNotWrite) {
 
 TEST(AfHandler, FailedHeaderWriteLeavesNoFile) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     IPtr<FNPath> path(nativePath(temp.file("w.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path, true), false);
     log().failWrites = true;
@@ -151,7 +151,7 @@ TEST(AfHandler, FailedHeaderWriteLeavesNoFile) {
     EXPECT_TRUE(file->getIntAttribute(AudioFileKeys::kFrameCount, frames));
     EXPECT_EQ(frames, 0);
     stream->release();
-    EXPECT_EQ(readBytes(temp.file("w.aft")).size(), static_cast<size_t>(kHeaderSize));
+    EXPECT_EQ(readFile(temp.file("w.aft")).size(), static_cast<size_t>(kHeaderSize));
 }
 
 TEST(AfHandler, CopyAttributesCopiesTheListedKeysWithTheirFlags) {
@@ -205,12 +205,12 @@ std::string frameBytes() {
 
 TEST(AfHandler, ReadStreamsDeliverTheFramesAfterTheDataOffset) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     Header header;
     header.channels = 2;
     header.bits = 16;
     header.frames = 4;
-    writeBytes(temp.file("f.aft"), encode(header) + frameBytes());
+    writeFile(temp.file("f.aft"), encode(header) + frameBytes());
     IPtr<FNPath> path(nativePath(temp.file("f.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path), false);
     for (int32 mode : {FFileSystem::kOpenRead | FFileSystem::kShareRead,
@@ -239,10 +239,10 @@ TEST(AfHandler, ReadOnlyRegistrationRefusesWriteAccess) {
     static FFileType readOnly("Read-only Test 2", "AFTS", "afts", "afts");
     static bool once = AudioFileHandler::registerHandler(&readOnly, &createTestHandler, nullptr, 0);
     (void)once;
-    TempFolder temp;
+    TemporaryFolder temp;
     IPtr<FNPath> path(nativePath(temp.file("ro.afts")), false);
     path->getFileType(); // learnt from the extension before the content exists
-    writeBytes(temp.file("ro.afts"), encode({}) + frameBytes());
+    writeFile(temp.file("ro.afts"), encode({}) + frameBytes());
     IPtr<AudioFile> file(new AudioFile(path), false);
     ASSERT_NE(file->getHandler(), nullptr);
     EXPECT_TRUE(file->refusesWriteAccess());
@@ -254,7 +254,7 @@ TEST(AfHandler, ReadOnlyRegistrationRefusesWriteAccess) {
 
 TEST(AfHandler, WrittenFramesGrowTheFrameCount) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     IPtr<FNPath> path(nativePath(temp.file("new.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path, true), false);
     file->setChannelCount(2);
@@ -267,7 +267,7 @@ TEST(AfHandler, WrittenFramesGrowTheFrameCount) {
     EXPECT_EQ(file->getFrameCount(), 4);
     stream->closeStream();
     stream->releaseStream();
-    std::string bytes = readBytes(temp.file("new.aft"));
+    std::string bytes = readFile(temp.file("new.aft"));
     ASSERT_GE(bytes.size(), static_cast<size_t>(kHeaderSize) + 16);
     EXPECT_EQ(bytes.substr(kHeaderSize, 16), frames);
 }
@@ -282,7 +282,7 @@ namespace {
 
 TEST(AfHandler, CreatorHandsOutAWriterOnTheFile) {
     testType();
-    TempFolder temp;
+    TemporaryFolder temp;
     IPtr<FNPath> path(nativePath(temp.file("writer.aft")), false);
     IPtr<AudioFile> file(new AudioFile(path, true), false);
     IAudioFileCreator* creator = file.get();

@@ -135,8 +135,8 @@ inline const FFileType& testType() {
 }
 
 using AudioFileTestSupport::nativePath;
-using AudioFileTestSupport::readBytes;
-using AudioFileTestSupport::TempFolder;
-using AudioFileTestSupport::writeBytes;
+using AudioFileTestSupport::readFile;
+using AudioFileTestSupport::TemporaryFolder;
+using AudioFileTestSupport::writeFile;
 
 } // namespace Korvane::AudioFileTests

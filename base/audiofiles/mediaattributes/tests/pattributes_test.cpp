@@ -93,7 +93,6 @@ TEST(AfFileMediaAttributes, FactoryMakesSetsAndHostLists) {
     ASSERT_NE(factory, nullptr);
     FObject* made = factory->createInstance(PAttributes::cid.toTUID());
     ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(made->isTypeOf("PAttributes"));
     made->release();
 
     FObject* listObject = factory->createInstance(IHostList::iid.toTUID());

@@ -16,16 +16,14 @@
 #include "base/core/values/cmrational.h"
 #include "base/core/values/cmtime.h"
 #include "base/os/shell/osshell.h"
+#include "base/os/tests/programs.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 namespace Korvane {
@@ -95,10 +93,7 @@ std::string textAt(const std::string& xml, const char8* path) {
     return result;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestSupport::readFile;
 
 std::string dataPath(const char* name) {
     return std::string(KR_TEST_DATA_DIR) + "/metadata/tests/data/" + name;
@@ -598,15 +593,7 @@ TEST(AfMetaWrite, TextsXmlCannotHoldAreMadeReadable) {
 }
 
 TEST(AfMetaWrite, WrittenDocumentsPassAnIndependentParser) {
-    const char* path = std::getenv("PATH");
-    bool found = false;
-    for (std::string dirs = path ? path : ""; !dirs.empty();) {
-        const size_t colon = dirs.find(':');
-        std::error_code ignored;
-        if (std::filesystem::exists(std::filesystem::path(dirs.substr(0, colon)) / "xmllint", ignored)) found = true;
-        dirs = colon == std::string::npos ? std::string() : dirs.substr(colon + 1);
-    }
-    if (!found) GTEST_SKIP() << "xmllint is not installed";
+    if (!TestSupport::hasProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
 
     Set set;
     set->setString16("AudioNotes", u"a < b && c > d \u00E9\u266A\nsecond line", 0);
@@ -614,16 +601,12 @@ TEST(AfMetaWrite, WrittenDocumentsPassAnIndependentParser) {
     set->setInt("Private", 7, 3);
     const std::string previous = readFile(dataPath("foreign_ixml.xml"));
     const std::string xml = writeFrom(*set, &previous);
-    static std::atomic<int> counter{0};
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("kr_meta_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++) + ".xml");
-    std::ofstream(file, std::ios::binary).write(xml.data(), static_cast<std::streamsize>(xml.size()));
+    TestSupport::TemporaryFolder folder;
+    const std::filesystem::path file = folder / "written.xml";
+    TestSupport::writeFile(file, xml);
     int32_t exitCode = -1;
     EXPECT_EQ(Os::runProgram({"xmllint", "--noout", file.string()}, exitCode), 0);
     EXPECT_EQ(exitCode, 0) << xml;
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
 }
 
 //------------------------------------------------------------------------------------------------------

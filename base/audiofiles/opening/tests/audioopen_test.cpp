@@ -24,7 +24,7 @@ protected:
         AudioAccessor::createConversionPool();
     }
     FNPath* path(const std::string& name) { return nativePath(temp.file(name)); }
-    TempFolder temp;
+    TemporaryFolder temp;
 };
 
 // count frames of channels 16-bit samples, sample (i, c) = i * 16 + c - 300.
@@ -62,7 +62,7 @@ TEST_F(AfOpen, FileChecksumIsZlibCrcFromAllOnes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(temp.file(c.name), c.bytes);
+        writeFile(temp.file(c.name), c.bytes);
         Ref<FNPath> file(path(c.name));
         EXPECT_EQ(computeFileChecksum(file.get()), c.expected);
         EXPECT_EQ(zlibCrc(c.bytes), c.expected);
@@ -74,15 +74,15 @@ TEST_F(AfOpen, FileChecksumIsZlibCrcFromAllOnes) {
 TEST_F(AfOpen, TextFilesReadAndWrite) {
     Ref<FNPath> file(path("t.txt"));
     ASSERT_TRUE(writeTextFile(file.get(), String("abc")));
-    EXPECT_EQ(readBytes(temp.file("t.txt")), std::string("abc\0", 4));
+    EXPECT_EQ(readFile(temp.file("t.txt")), std::string("abc\0", 4));
     EXPECT_STREQ(readTextFile(file.get()).text8(), "abc");
 
     String wide;
     wide.assignFromUtf8("\xC3\xA9t\xC3\xA9");
     ASSERT_TRUE(writeTextFile(file.get(), wide));
-    EXPECT_EQ(readBytes(temp.file("t.txt")), std::string("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\0", 9));
+    EXPECT_EQ(readFile(temp.file("t.txt")), std::string("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\0", 9));
 
-    writeBytes(temp.file("z.txt"), std::string("ab\0cd", 5));
+    writeFile(temp.file("z.txt"), std::string("ab\0cd", 5));
     Ref<FNPath> zero(path("z.txt"));
     EXPECT_STREQ(readTextFile(zero.get()).text8(), "ab");
     Ref<FNPath> missing(path("none/missing.txt"));
@@ -112,8 +112,8 @@ TEST_F(AfOpen, XmlAttributeFilesRoundTrip) {
 }
 
 TEST_F(AfOpen, AudioFilesOpenByContentWhenTheExtensionLies) {
-    writeBytes(temp.file("right.wav"), wave16(10, 2));
-    writeBytes(temp.file("wrong.aiff"), wave16(12, 2));
+    writeFile(temp.file("right.wav"), wave16(10, 2));
+    writeFile(temp.file("wrong.aiff"), wave16(12, 2));
     for (const char* name : {"right.wav", "wrong.aiff"}) {
         SCOPED_TRACE(name);
         Ref<FNPath> file(path(name));
@@ -122,7 +122,7 @@ TEST_F(AfOpen, AudioFilesOpenByContentWhenTheExtensionLies) {
         EXPECT_TRUE(audio->isValid());
         EXPECT_EQ(audio->getChannelCount(), 2);
     }
-    writeBytes(temp.file("noise.wav"), std::string(100, 'x'));
+    writeFile(temp.file("noise.wav"), std::string(100, 'x'));
     Ref<FNPath> noise(path("noise.wav"));
     EXPECT_EQ(openAudioFile(noise.get(), false), nullptr);
     Ref<FNPath> missing(path("missing.wav"));
@@ -133,7 +133,7 @@ TEST_F(AfOpen, AudioFilesOpenByContentWhenTheExtensionLies) {
 
 TEST_F(AfOpen, ClipsAndTheirAudioChecksum) {
     const std::string frames = frames16(3000, 2);
-    writeBytes(temp.file("c.wav"), riff(chunk("fmt ", fmtPayload(1, 2, 44100, 16)) + chunk("data", frames)));
+    writeFile(temp.file("c.wav"), riff(chunk("fmt ", fmtPayload(1, 2, 44100, 16)) + chunk("data", frames)));
     Ref<FNPath> file(path("c.wav"));
     Ref<PAudioClip> clip(openAudioClip(file.get()));
     ASSERT_NE(clip.get(), nullptr);
@@ -162,8 +162,8 @@ std::vector<int16> samplesOf(FPath* file, int32 expectedChannels) {
 }
 
 TEST_F(AfOpen, CopyFramesPicksChannels) {
-    writeBytes(temp.file("s.wav"), wave16(100, 2));
-    writeBytes(temp.file("q.wav"), wave16(100, 4));
+    writeFile(temp.file("s.wav"), wave16(100, 2));
+    writeFile(temp.file("q.wav"), wave16(100, 4));
     const struct {
         const char* source;
         int32 channels;
@@ -201,7 +201,7 @@ TEST_F(AfOpen, CopyFramesPicksChannels) {
 }
 
 TEST_F(AfOpen, CopyFramesConvertsTheSampleSize) {
-    writeBytes(temp.file("s.wav"), wave16(40, 2));
+    writeFile(temp.file("s.wav"), wave16(40, 2));
     Ref<FNPath> sourcePath(path("s.wav"));
     Ref<AudioFile> source(openAudioFile(sourcePath.get(), false));
     ASSERT_NE(source.get(), nullptr);
@@ -229,7 +229,7 @@ TEST_F(AfOpen, CopyFramesConvertsTheSampleSize) {
 }
 
 TEST_F(AfOpen, FloatFramesAreScaledSamples) {
-    writeBytes(temp.file("f.wav"), wave16(64, 2));
+    writeFile(temp.file("f.wav"), wave16(64, 2));
     Ref<FNPath> file(path("f.wav"));
     Ref<AudioFile> audio(openAudioFile(file.get(), false));
     ASSERT_NE(audio.get(), nullptr);

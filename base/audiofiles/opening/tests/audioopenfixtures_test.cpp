@@ -46,7 +46,7 @@ protected:
 TEST_F(AfOpenFixtures, ChecksumsOfSoxFiles) {
     for (const char* name : {"sine24.wav", "sine16.wav"}) {
         SCOPED_TRACE(name);
-        std::string bytes = readBytes(fixture(name));
+        std::string bytes = readFile(fixture(name));
         ASSERT_FALSE(bytes.empty());
         FNPath* path = nativePath(fixture(name));
         EXPECT_EQ(computeFileChecksum(path), zlibCrc(bytes));

@@ -24,13 +24,13 @@ protected:
         ASSERT_TRUE(Ombrix::StreamCache::instance().setStreamPageSize(65536));
     }
     PAudioClip* clipOf(const std::string& name, const std::string& bytes) {
-        writeBytes(temp.file(name), bytes);
+        writeFile(temp.file(name), bytes);
         FNPath* path = nativePath(temp.file(name));
         PAudioClip* clip = openAudioClip(path);
         path->release();
         return clip;
     }
-    TempFolder temp;
+    TemporaryFolder temp;
 };
 
 std::string wave(uint16 channels, uint16 bits, int32 frames) {
@@ -92,7 +92,7 @@ TEST_F(AfOpenSampleStream, RefusesClipsWithoutFileAndTakesNoReference) {
 }
 
 TEST_F(AfOpenSampleStream, OpenThroughAClipFillsTheFileInformation) {
-    writeBytes(temp.file("o.wav"), wave(1, 16, 500));
+    writeFile(temp.file("o.wav"), wave(1, 16, 500));
     String text;
     text.assignFromUtf8(temp.file("o.wav").c_str());
     Ombrix::SampleFileInfo info;
@@ -160,7 +160,7 @@ AudioFile* fakeFile(const std::string& name, bool compressed, bool memory, int64
 }
 
 TEST_F(AfOpenSampleStream, CompressedDataIsPagedAsBytes) {
-    writeBytes(temp.file("c.bin"), std::string(4096, '\0'));
+    writeFile(temp.file("c.bin"), std::string(4096, '\0'));
     for (int64 frames : {int64(3000), int64(0)}) {
         SCOPED_TRACE(frames);
         Ref<AudioFile> file(fakeFile(temp.file("c.bin"), true, false, frames));
@@ -183,7 +183,7 @@ TEST_F(AfOpenSampleStream, MemoryBasedClipIsOnePageInMemory) {
     std::string bytes;
     for (int i = 0; i < 400; ++i)
         bytes += static_cast<char>(i * 7);
-    writeBytes(temp.file("m.bin"), bytes);
+    writeFile(temp.file("m.bin"), bytes);
     Ref<AudioFile> file(fakeFile(temp.file("m.bin"), false, true, 100));
     Ref<AudioCluster> cluster(new AudioCluster(file.get()));
     Ref<PAudioClip> clip(new PAudioClip(cluster.get()));

@@ -366,8 +366,7 @@ TEST_F(AfSpeakerArrangement, ArchiveMakesArrangementsByClassName) {
 
     FObject* made = ClassFactory::instance()->createInstanceByName("ASpeakerArrangement");
     ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(made->isTypeOf("ASpeakerArrangement", false));
-    EXPECT_TRUE(made->isTypeOf("CmObject"));
+    ASSERT_TRUE(made->isTypeOf("ASpeakerArrangement", false));
     EXPECT_EQ(static_cast<ASpeakerArrangement*>(made)->speakerCount(), 0);
     made->release();
 }

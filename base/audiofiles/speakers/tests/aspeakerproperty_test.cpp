@@ -108,8 +108,6 @@ TEST(AfSpeakerProperty, ClassRecordAndClone) {
     ASSERT_NE(made, nullptr);
     auto* speaker = static_cast<ASpeakerProperty*>(made);
     EXPECT_EQ(speaker->getSpeakerId(), 0);
-    EXPECT_TRUE(speaker->isTypeOf("FObject"));
-    EXPECT_FALSE(speaker->isTypeOf("CmObject", false));
     speaker->setSpeakerId(Speaker::kTopMiddle);
     CmObject* copy = speaker->clone();
     ASSERT_NE(copy, nullptr);

@@ -11,6 +11,7 @@
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/furl.h"
+#include "base/os/tests/temporaryfolder.h"
 #include "base/platform/paths/fnpathmapper.h"
 
 #include <gtest/gtest.h>
@@ -137,8 +138,6 @@ TEST(AfStream, InterfaceViewIsTheStream) {
     ASSERT_TRUE(expected.fromBracedString("{0251DA1B-82F7-43B1-9017-504B587B0623}"));
     EXPECT_EQ(IAudioStream::iid, expected);
     EXPECT_TRUE(stream->isTypeOf("AudioStream"));
-    EXPECT_EQ(AudioStream::metaClassRecord.getCreateFunction(), nullptr);
-    EXPECT_EQ(AudioStream::metaClassRecord.getParent(), &CmObject::metaClassRecord);
     stream->release();
 }
 
@@ -272,38 +271,24 @@ TEST(AfStream, AccessorReadsWithModeFive) {
     silent->release();
 }
 
-// A folder under the test's temporary directory, removed at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        root = std::filesystem::temp_directory_path() /
-               ("afstream_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-    }
-    ~TempFolder() { std::filesystem::remove_all(root); }
-    std::string file(const std::string& relative) {
-        std::filesystem::path full = root / relative;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full) << "RIFF";
-        return full.string();
-    }
-    std::string path(const std::string& relative) const { return (root / relative).string(); }
-
-    std::filesystem::path root;
-};
+// Makes a small file (and the folders it lies in) inside the folder; the file's path.
+std::string makeFile(const TestSupport::TemporaryFolder& folder, const std::string& relative) {
+    const std::filesystem::path full = folder / relative;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full) << "RIFF";
+    return full.string();
+}
 
 TEST(AfStream, RelocateAsksTheMapperOnlyWhenNeeded) {
-    TempFolder folder;
-    std::string found = folder.file("new/Drums/kick.wav");
-    std::string other = folder.file("new/Keys/pad.wav");
-    FNPath missingExample(String(folder.path("old/Drums/kick.wav").c_str()), FPath::kFile);
+    TestSupport::TemporaryFolder folder;
+    std::string found = makeFile(folder, "new/Drums/kick.wav");
+    std::string other = makeFile(folder, "new/Keys/pad.wav");
+    FNPath missingExample(String(folder.file("old/Drums/kick.wav").c_str()), FPath::kFile);
     FNPath foundExample(String(found.c_str()), FPath::kFile);
     FNPathMapper mapper(missingExample, foundExample);
 
     TestStream stream;
-    stream.holdPath(new FNPath(String(folder.path("old/Keys/pad.wav").c_str()), FPath::kFile));
+    stream.holdPath(new FNPath(String(folder.file("old/Keys/pad.wav").c_str()), FPath::kFile));
     FPath* before = stream.getUrl();
     EXPECT_FALSE(stream.relocate(&mapper, false)) << "a valid stream stays where it is";
     EXPECT_EQ(stream.getUrl(), before);
@@ -313,16 +298,16 @@ TEST(AfStream, RelocateAsksTheMapperOnlyWhenNeeded) {
     EXPECT_EQ(stream.getUrl()->getFullPathText().compare(String(other.c_str())), 0);
 
     stream.valid = false;
-    stream.holdPath(new FNPath(String(folder.path("old/Keys/pad.wav").c_str()), FPath::kFile));
+    stream.holdPath(new FNPath(String(folder.file("old/Keys/pad.wav").c_str()), FPath::kFile));
     EXPECT_TRUE(stream.relocate(&mapper, false));
     EXPECT_EQ(stream.getUrl()->getFullPathText().compare(String(other.c_str())), 0);
 
     // Nothing found, a path that is not native, a stream that refuses paths, no mapper.
-    stream.holdPath(new FNPath(String(folder.path("old/Keys/none.wav").c_str()), FPath::kFile));
+    stream.holdPath(new FNPath(String(folder.file("old/Keys/none.wav").c_str()), FPath::kFile));
     EXPECT_FALSE(stream.relocate(&mapper, true));
     stream.holdPath(new FUrl(String("http://example.org/pad.wav")));
     EXPECT_FALSE(stream.relocate(&mapper, true));
-    stream.holdPath(new FNPath(String(folder.path("old/Keys/pad.wav").c_str()), FPath::kFile));
+    stream.holdPath(new FNPath(String(folder.file("old/Keys/pad.wav").c_str()), FPath::kFile));
     stream.acceptsPaths = false;
     EXPECT_FALSE(stream.setUrl(nullptr));
     EXPECT_TRUE(stream.relocate(&mapper, true)) << "the mapper found a path; setting it is the stream's business";

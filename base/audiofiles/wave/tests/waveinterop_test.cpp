@@ -50,7 +50,7 @@ Decoded decodeFrames(const std::string& name, OpenedWave& wave) {
     int32 channels = wave.file->getChannelCount();
     int32 bytesPerSample = wave.file->getSampleSize() / 8;
     int32 format = wave.file->getSampleFormat();
-    std::string bytes = readBytes(name);
+    std::string bytes = readFile(name);
     size_t at = static_cast<size_t>(wave.handler->getDataOffset());
     size_t count = static_cast<size_t>(frames * channels);
     EXPECT_LE(at + count * bytesPerSample, bytes.size());
@@ -131,8 +131,8 @@ void expectSameAsLibsndfile(const std::string& name) {
 }
 
 TEST(AfWaveSox, FilesWrittenBySoxReadLikeLibsndfileReadsThem) {
-    if (!haveProgram("sox")) GTEST_SKIP() << "sox is not installed";
-    TempFolder folder;
+    if (!hasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    TemporaryFolder folder;
     struct Case {
         const char* encoding;
         const char* bits;
@@ -168,7 +168,7 @@ TEST(AfWaveSox, FilesWrittenBySoxReadLikeLibsndfileReadsThem) {
 }
 
 TEST(AfWaveSndfile, ChunksWrittenByLibsndfileAreRead) {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string name = folder.file("chunks.wav");
     {
         SndFile out(name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
@@ -199,13 +199,13 @@ TEST(AfWaveSndfile, ChunksWrittenByLibsndfileAreRead) {
     // libsndfile stores the loops and the base note in "smpl" but writes no "inst" chunk: one is added in
     // front of the data, as samplers write it (7 bytes and a pad byte).
     {
-        std::string bytes = readBytes(name);
+        std::string bytes = readFile(name);
         size_t data = bytes.find("data", 12);
         ASSERT_NE(data, std::string::npos);
         std::string inst = chunk("inst", std::string("\x3e\xf9\x02\x32\x46\x0a\x78", 7));
         bytes.insert(data, inst);
         bytes.replace(4, 4, u32le(get32(bytes, 4) + static_cast<uint32>(inst.size())));
-        writeBytes(name, bytes);
+        writeFile(name, bytes);
     }
     expectSameAsLibsndfile(name);
     SndFile reference(name);
@@ -237,7 +237,7 @@ TEST(AfWaveSndfile, ChunksWrittenByLibsndfileAreRead) {
 }
 
 TEST(AfWaveSndfile, ExtensibleFiveOneFromLibsndfile) {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string name = folder.file("surround.wav");
     {
         SF_INFO info{};
@@ -351,7 +351,7 @@ const WriteCase kWriteCases[] = {
 };
 
 TEST(AfWaveInterop, WrittenFilesOpenInLibsndfileWithTheSameFramesAndAttributes) {
-    TempFolder folder;
+    TemporaryFolder folder;
     for (const WriteCase& c : kWriteCases) {
         SCOPED_TRACE(c.name);
         std::string name = folder.file(std::string(c.name) + ".wav");
@@ -385,8 +385,8 @@ TEST(AfWaveInterop, WrittenFilesOpenInLibsndfileWithTheSameFramesAndAttributes) 
 }
 
 TEST(AfWaveInterop, WrittenFilesConvertInSoxWithTheSameFrames) {
-    if (!haveProgram("sox")) GTEST_SKIP() << "sox is not installed";
-    TempFolder folder;
+    if (!hasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    TemporaryFolder folder;
     for (const WriteCase& c : kWriteCases) {
         SCOPED_TRACE(c.name);
         std::string name = folder.file(std::string(c.name) + ".wav");
@@ -394,7 +394,7 @@ TEST(AfWaveInterop, WrittenFilesConvertInSoxWithTheSameFrames) {
         const int32 frames = 333;
         writeWave(name, c, frames);
         ASSERT_TRUE(run({"sox", "-D", name, "-t", "raw", "-e", "floating-point", "-b", "32", raw}));
-        std::string converted = readBytes(raw);
+        std::string converted = readFile(raw);
         std::string source = makeFrames(c, frames);
         ASSERT_EQ(converted.size(), static_cast<size_t>(frames * c.channels * 4));
         int32 mismatches = 0;
@@ -408,11 +408,11 @@ TEST(AfWaveInterop, WrittenFilesConvertInSoxWithTheSameFrames) {
 }
 
 TEST(AfWaveFile, OpeningATruncatedFileNeverWritesIt) {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string name = folder.file("unfinished.wav");
     std::string bytes = riff(chunk("fmt ", fmtPayload(1, 2, 44100, 16)) + chunk("data", ""), "RIFF", 36);
     bytes += std::string(1000, '\x05');
-    writeBytes(name, bytes);
+    writeFile(name, bytes);
     WaveFileHandler::registerWaveType();
     FNPath* path = nativePath(name);
     AudioFile file(path);
@@ -420,16 +420,16 @@ TEST(AfWaveFile, OpeningATruncatedFileNeverWritesIt) {
     ASSERT_NE(file.getHandler(), nullptr);
     EXPECT_TRUE(file.getHandler()->isTypeOf("WaveFileHandler"));
     EXPECT_EQ(file.getFrameCount(), 250);
-    EXPECT_EQ(readBytes(name), bytes);
+    EXPECT_EQ(readFile(name), bytes);
     // Saving stores the repaired size.
     ASSERT_TRUE(file.getHandler()->updateHeader());
-    EXPECT_EQ(get32(readBytes(name), 40), 1000u);
+    EXPECT_EQ(get32(readFile(name), 40), 1000u);
 }
 
 TEST(AfWaveFile, ContentDetectionFindsTheHandlerForAnyName) {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string name = folder.file("noextension.bin");
-    writeBytes(name, simpleWave(std::string(40, '\0')));
+    writeFile(name, simpleWave(std::string(40, '\0')));
     WaveFileHandler::registerWaveType();
     FNPath* path = nativePath(name);
     AudioFile file(path);
@@ -440,7 +440,7 @@ TEST(AfWaveFile, ContentDetectionFindsTheHandlerForAnyName) {
 }
 
 TEST(AfWaveFile, WriteStreamOfABroadcastTypeWritesTheBroadcastChunk) {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string name = folder.file("recording.wav");
     WaveFileHandler::registerWaveType();
     FNPath* path = nativePath(name);
@@ -458,14 +458,14 @@ TEST(AfWaveFile, WriteStreamOfABroadcastTypeWritesTheBroadcastChunk) {
     EXPECT_EQ(flag, 1);
     access->closeStream();
     access->releaseStream();
-    std::string bytes = readBytes(name);
+    std::string bytes = readFile(name);
     EXPECT_EQ(bytes.substr(48, 4), "bext");
 }
 
 // The whole way: frames written through the file's access stream, the header updated when it closes, the
 // file read by libsndfile and read back through a reading access stream.
 TEST(AfWaveFile, FramesWrittenThroughAnAccessStreamReadBackEverywhere) {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string name = folder.file("stream.wav");
     WaveFileHandler::registerWaveType();
     std::vector<int16> frames(2 * 1500);
@@ -514,7 +514,7 @@ TEST(AfWaveFile, ChunkBehindTheDataSurvivesAppendedFramesAndNewIXml) {
     const std::string kForeign = chunk("zzzz", "kept by others");
     for (int32 appended : {500, 0}) {
         SCOPED_TRACE(appended);
-        TempFolder folder;
+        TemporaryFolder folder;
         const std::string name = folder.file("foreign.wav");
         std::vector<int16> frames(2 * 1500);
         for (size_t i = 0; i < frames.size(); ++i)
@@ -525,11 +525,11 @@ TEST(AfWaveFile, ChunkBehindTheDataSurvivesAppendedFramesAndNewIXml) {
             ASSERT_EQ(sf_writef_short(out.handle, frames.data(), 1000), 1000);
         }
         // The other program's chunk, counted in the container's size.
-        std::string original = readBytes(name);
+        std::string original = readFile(name);
         ASSERT_EQ(original.substr(original.size() - 4000 - 8, 4), "data");
         original += kForeign;
         original.replace(4, 4, u32le(static_cast<uint32>(original.size() - 8)));
-        writeBytes(name, original);
+        writeFile(name, original);
 
         {
             OpenedWave wave(name);
@@ -550,7 +550,7 @@ TEST(AfWaveFile, ChunkBehindTheDataSurvivesAppendedFramesAndNewIXml) {
         }
 
         const int64 total = 1000 + appended;
-        const std::string bytes = readBytes(name);
+        const std::string bytes = readFile(name);
         const size_t dataAt = original.size() - kForeign.size() - 4000 - 8;
         ASSERT_EQ(bytes.substr(dataAt, 4), "data");
         EXPECT_EQ(get32(bytes, dataAt + 4), static_cast<uint32>(total * 4));
@@ -565,7 +565,7 @@ TEST(AfWaveFile, ChunkBehindTheDataSurvivesAppendedFramesAndNewIXml) {
         ASSERT_TRUE(back.ok);
         EXPECT_EQ(back.text("AudioScene"), u"Scene 9");
         EXPECT_EQ(back.intValue(AudioFileKeys::kFrameCount), total);
-        if (haveProgram("sndfile-info")) {
+        if (hasProgram("sndfile-info")) {
             EXPECT_TRUE(run({"sndfile-info", name}));
         }
         SndFile reference(name);
@@ -578,7 +578,7 @@ TEST(AfWaveFile, ChunkBehindTheDataSurvivesAppendedFramesAndNewIXml) {
 }
 
 TEST(AfWaveSndfile, RF64FromLibsndfile) {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string name = folder.file("small.rf64.wav");
     {
         SndFile out(name, 22050, 1, SF_FORMAT_RF64 | SF_FORMAT_PCM_24);

@@ -7,7 +7,7 @@
 #include "base/core/streams/fmemorystream.h"
 #include "base/core/text/fstring.h"
 #include "base/io/paths/fnpath.h"
-#include "base/os/shell/osshell.h"
+#include "base/os/tests/programs.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -99,31 +99,12 @@ struct ParsedWave {
 };
 
 using AudioFileTestSupport::nativePath;
-using AudioFileTestSupport::readBytes;
+using AudioFileTestSupport::readFile;
 using AudioFileTestSupport::Ref;
-using AudioFileTestSupport::TempFolder;
-using AudioFileTestSupport::writeBytes;
+using AudioFileTestSupport::TemporaryFolder;
+using AudioFileTestSupport::writeFile;
 
-// Runs a program with an argument vector; true when it ran and exited with 0.
-inline bool run(const std::vector<std::string>& arguments) {
-    int32_t exitCode = -1;
-    return Os::runProgram(arguments, exitCode) == 0 && exitCode == 0;
-}
-
-inline bool haveProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string all(path);
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        std::filesystem::path candidate = std::filesystem::path(all.substr(start, end - start)) / name;
-        std::error_code ignored;
-        if (std::filesystem::exists(candidate, ignored)) return true;
-        start = end + 1;
-    }
-    return false;
-}
+using TestSupport::hasProgram;
+using TestSupport::run;
 
 } // namespace Korvane::WaveTests

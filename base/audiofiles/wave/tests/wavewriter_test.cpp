@@ -204,7 +204,7 @@ TEST(AfWaveWrite, UpdateWithoutEssentialsFails) {
 // --- Files on disk ---
 
 TEST(AfWaveWrite, RF64ConversionPast4GBOnASparseFile) {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string name = folder.file("big.wav");
     FNPath* path = nativePath(name);
     AudioFile file(path, true);
@@ -358,7 +358,7 @@ TEST(AfWaveIXml, ChunkBeforeTheDataBecomesFiller) {
 }
 
 TEST(AfWaveType, RuleFollowsBroadcastAndRF64) {
-    TempFolder folder;
+    TemporaryFolder folder;
     struct Case {
         int64 bext, rf64;
         const char* expected;
@@ -385,7 +385,7 @@ TEST(AfWaveType, RuleFollowsBroadcastAndRF64) {
 }
 
 TEST(AfWaveType, UnsupportedAndCopiedAttributes) {
-    TempFolder folder;
+    TemporaryFolder folder;
     FNPath* path = nativePath(folder.file("plain.wav"));
     path->setFileType(*waveFileType(0));
     AudioFile file(path, true);

@@ -4,6 +4,7 @@
 #include "base/core/collections/buffers/cmbuffer.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@
 namespace Korvane {
 namespace {
 
-uint32 refCount(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 // A bag made through the class factory, as components make it, held by its interface.
 class AttributesBagTest : public ::testing::Test {
@@ -42,8 +40,6 @@ TEST_F(AttributesBagTest, BothClassIdentifiersMakeABagAnsweringBothInterfaceIden
     for (const FUID* id : {&IAttributeBag::iid, &IAttributeBag::iidAlternate}) {
         const MetaClass* record = ClassFactory::instance()->findClassById(id->toTUID());
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->getClassName(), nullptr);
-        EXPECT_EQ(record->getParent(), nullptr);
         IAttributeBag* made = makeBag(*id);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->isEmpty(), 1);
@@ -61,7 +57,6 @@ TEST_F(AttributesBagTest, BothClassIdentifiersMakeABagAnsweringBothInterfaceIden
     void* object = nullptr;
     ASSERT_EQ(bag->queryInterface(FObject::iid.toTUID(), &object), kResultOk);
     auto* asObject = static_cast<FObject*>(object);
-    EXPECT_STREQ(asObject->className(), "CmObject"); // the bag keeps its base's identity
     asObject->release();
 }
 
@@ -161,10 +156,10 @@ TEST_F(AttributesBagTest, BlocksAreCopiedAndCheckedForSize) {
 TEST_F(AttributesBagTest, ObjectsOfOursArePlainForeignOnesAreWrapped) {
     IPtr<CmObject> object(new CmObject, false);
     EXPECT_EQ(bag->setObject("mine", static_cast<FObject*>(object.get())), 1);
-    EXPECT_EQ(refCount(object), 1u); // a plain pointer
+    EXPECT_EQ(refCountOf(object), 1u); // a plain pointer
     EXPECT_EQ(bag->getObject("mine"), static_cast<FUnknown*>(static_cast<FObject*>(object.get())));
     EXPECT_EQ(bag->remove("mine"), 1);
-    EXPECT_EQ(refCount(object), 1u); // never released by the entry
+    EXPECT_EQ(refCountOf(object), 1u); // never released by the entry
 
     // A foreign object: no FObject behind it.
     AttributesTest::CountedUnknown foreign;

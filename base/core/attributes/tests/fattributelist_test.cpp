@@ -2,6 +2,7 @@
 
 #include "base/core/attributes/tests/attributestesthelpers.h"
 #include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 #include "base/core/values/cmstring.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,7 @@ using namespace AttributesTest;
 using List = FAttributeList<>;
 using V = FAttributeValue;
 
-uint32 refCount(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 std::vector<std::string> namesOf(const List& list) {
     std::vector<std::string> names;
@@ -98,25 +96,25 @@ TEST(AttributesListTest, ObjectKindsDecideOwnership) {
     {
         List list;
         list.setObject("plain", object, List::kPlain);
-        EXPECT_EQ(refCount(object), 1u);
+        EXPECT_EQ(refCountOf(object), 1u);
         list.setObject("shared", object, List::kAddReference);
-        EXPECT_EQ(refCount(object), 2u);
+        EXPECT_EQ(refCountOf(object), 2u);
         object->addRef();
         list.setObject("owned", object, List::kTakeOver);
-        EXPECT_EQ(refCount(object), 3u);
+        EXPECT_EQ(refCountOf(object), 3u);
         list.setObject("shared", nullptr, 0); // removes and releases the entry
         EXPECT_EQ(list.indexOf("shared"), -1);
-        EXPECT_EQ(refCount(object), 2u);
+        EXPECT_EQ(refCountOf(object), 2u);
         EXPECT_EQ(list.find("owned")->getObject(), object.get());
 
         IPtr<CmObject> other(new CmObject, false);
         list.setInterface("iface", static_cast<FObject*>(other.get()), List::kAddReference);
-        EXPECT_EQ(refCount(other), 2u);
+        EXPECT_EQ(refCountOf(other), 2u);
         EXPECT_EQ(list.find("iface")->resolveObject(), other.get());
         list.setInterface("iface", nullptr, 0);
-        EXPECT_EQ(refCount(other), 1u);
+        EXPECT_EQ(refCountOf(other), 1u);
     }
-    EXPECT_EQ(refCount(object), 1u); // the list released the owned entry's reference
+    EXPECT_EQ(refCountOf(object), 1u); // the list released the owned entry's reference
 }
 
 TEST(AttributesListTest, BorrowedTextsStayTheCallers) {
@@ -153,7 +151,7 @@ TEST(AttributesListTest, AssignCopiesEntriesExceptThoseNotToBeCopied) {
     EXPECT_EQ(namesOf(target), (std::vector<std::string>{"keep", "object", "owned", "text"}));
     EXPECT_NE(target.find("text"), source.find("text"));
     EXPECT_EQ(target.find("object")->getObject(), shared.get());
-    EXPECT_EQ(refCount(shared), 3u);
+    EXPECT_EQ(refCountOf(shared), 3u);
     EXPECT_NE(target.find("owned")->getObject(), source.find("owned")->getObject());
     EXPECT_STREQ(target.find("owned")->getString8(), "own");
 
@@ -163,7 +161,7 @@ TEST(AttributesListTest, AssignCopiesEntriesExceptThoseNotToBeCopied) {
     List empty; // never made an array
     target.assign(empty);
     EXPECT_EQ(target.getArray(), nullptr);
-    EXPECT_EQ(refCount(shared), 2u);
+    EXPECT_EQ(refCountOf(shared), 2u);
 
     target.assign(target); // itself: unchanged
     EXPECT_EQ(target.getArray(), nullptr);

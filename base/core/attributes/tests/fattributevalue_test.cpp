@@ -3,6 +3,7 @@
 #include "base/core/attributes/tests/attributestesthelpers.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 #include "base/core/values/cmstring.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ namespace {
 using namespace AttributesTest;
 using V = FAttributeValue;
 
-uint32 refCount(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 std::u16string wide(const char16* text) {
     return text ? std::u16string(text) : std::u16string(u"<null>");
@@ -80,24 +78,24 @@ TEST(AttributesValueTest, ObjectOwnershipDecidesWhoReleases) {
     {
         V value;
         value.setObject(first, V::kShared); // a reference of its own
-        EXPECT_EQ(refCount(first), 2u);
+        EXPECT_EQ(refCountOf(first), 2u);
         value.setObject(first, V::kShared); // the very pointer: nothing happens
-        EXPECT_EQ(refCount(first), 2u);
+        EXPECT_EQ(refCountOf(first), 2u);
         value.setObject(second, 0); // a plain pointer; the shared one is released
-        EXPECT_EQ(refCount(first), 1u);
-        EXPECT_EQ(refCount(second), 1u);
+        EXPECT_EQ(refCountOf(first), 1u);
+        EXPECT_EQ(refCountOf(second), 1u);
         value.setObject(first, 0); // plain pointers are dropped without a call
-        EXPECT_EQ(refCount(second), 1u);
+        EXPECT_EQ(refCountOf(second), 1u);
         first->addRef();
         value.setObject(first, V::kOwned); // the same pointer again: unchanged, so the extra reference stays ours
         EXPECT_EQ(value.getFlags() & V::kOwnershipMask, 0);
         first->release();
         second->addRef();
         value.setObject(second, V::kOwned); // takes over the reference the caller hands in
-        EXPECT_EQ(refCount(second), 2u);
+        EXPECT_EQ(refCountOf(second), 2u);
     }
-    EXPECT_EQ(refCount(second), 1u); // released with the value
-    EXPECT_EQ(refCount(first), 1u);
+    EXPECT_EQ(refCountOf(second), 1u); // released with the value
+    EXPECT_EQ(refCountOf(first), 1u);
 }
 
 TEST(AttributesValueTest, TakeObjectHandsOverTheReference) {
@@ -107,7 +105,7 @@ TEST(AttributesValueTest, TakeObjectHandsOverTheReference) {
     EXPECT_EQ(value.takeObject(), object);
     EXPECT_EQ(value.getKind(), V::kObject);
     EXPECT_EQ(value.getObject(), nullptr);
-    EXPECT_EQ(refCount(object), 1u);
+    EXPECT_EQ(refCountOf(object), 1u);
     object->release();
     value.setInt(1);
     EXPECT_EQ(value.takeObject(), nullptr);
@@ -133,7 +131,7 @@ TEST(AttributesValueTest, MembersAndInterfacesAreReachableOnlyAsTheirKind) {
     IPtr<CmObject> object(new CmObject, false);
     value.setInterface(static_cast<FObject*>(object.get()), V::kShared);
     EXPECT_EQ(value.resolveObject(), object.get());
-    EXPECT_EQ(refCount(object), 2u); // the query's reference was given back
+    EXPECT_EQ(refCountOf(object), 2u); // the query's reference was given back
 }
 
 //------------------------------------------------------------------------------------------------
@@ -247,7 +245,7 @@ TEST(AttributesValueTest, CopyClonesOwnedObjectsAndSharesTheOthers) {
     EXPECT_NE(copy.getObject(), owned);
     EXPECT_EQ(copy.getFlags(), V::kObject | V::kOwned | V::kNoCopy);
     EXPECT_STREQ(copy.getString8(), "own");
-    EXPECT_EQ(refCount(static_cast<CmObject*>(owned)), 1u);
+    EXPECT_EQ(refCountOf(static_cast<CmObject*>(owned)), 1u);
 
     IPtr<CmObject> shared(new CmObject, false);
     V sharing;
@@ -255,15 +253,15 @@ TEST(AttributesValueTest, CopyClonesOwnedObjectsAndSharesTheOthers) {
     {
         V copyOfShared(sharing);
         EXPECT_EQ(copyOfShared.getObject(), shared.get());
-        EXPECT_EQ(refCount(shared), 3u);
+        EXPECT_EQ(refCountOf(shared), 3u);
     }
-    EXPECT_EQ(refCount(shared), 2u);
+    EXPECT_EQ(refCountOf(shared), 2u);
 
     V plain;
     plain.setObject(shared, 0);
     V copyOfPlain(plain);
     EXPECT_EQ(copyOfPlain.getObject(), shared.get());
-    EXPECT_EQ(refCount(shared), 2u);
+    EXPECT_EQ(refCountOf(shared), 2u);
 }
 
 TEST(AttributesValueTest, CopyOfOwnedTextIsIndependentAndBorrowedStaysBorrowed) {
@@ -363,20 +361,7 @@ TEST(AttributesEntryTest, NameIsCopiedUnlessThePointerIsKept) {
     EXPECT_STREQ(copy.getName().text8(), "gain");
 }
 
-TEST(AttributesEntryTest, ClassesAreRegisteredAndCreatable) {
-    for (const char* name : {"FAttributeValue", "FStringIDAttribute", "FIntIDAttribute"}) {
-        SCOPED_TRACE(name);
-        IPtr<FObject> made(ClassFactory::instance()->createInstanceByName(name), false);
-        ASSERT_TRUE(made);
-        EXPECT_STREQ(made->className(), name);
-        EXPECT_TRUE(made->isTypeOf("CmObject", true));
-        EXPECT_TRUE(made->isTypeOf("FObject", true));
-        EXPECT_EQ(made->isTypeOf("FAttributeValue", false), std::strcmp(name, "FAttributeValue") == 0);
-        EXPECT_TRUE(made->isTypeOf("FAttributeValue", true));
-        EXPECT_EQ(static_cast<CmObject*>(made.get())->getMetaClass()->getParent(),
-                  std::strcmp(name, "FAttributeValue") == 0 ? &CmObject::metaClassRecord
-                                                            : &FAttributeValue::metaClassRecord);
-    }
+TEST(AttributesEntryTest, CloneKeepsIdentifierValueAndFlags) {
     FIntIDAttribute original(7, V::kOptionNoCopy);
     original.setInt(70);
     IPtr<CmObject> clone(original.clone(), false);
@@ -610,7 +595,7 @@ TEST(AttributesStoredFormTest, ReadingReplacesWhatTheValueHeld) {
     TestArchive reader(in, false);
     ASSERT_TRUE(value.read(reader));
     EXPECT_EQ(value.getInt(), 5);
-    EXPECT_EQ(refCount(held), 1u);
+    EXPECT_EQ(refCountOf(held), 1u);
     held->release();
 }
 

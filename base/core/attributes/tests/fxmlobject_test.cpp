@@ -70,14 +70,6 @@ TEST_F(IoAttributesWrappers, IdentityDecidesEqualityOrderAndHash) {
     EXPECT_STREQ(low.className(), "FXmlReference");
 }
 
-TEST_F(IoAttributesWrappers, WrappersAreNotCreatableByName) {
-    ClassFactory* factory = ClassFactory::instance();
-    for (const char8* name : {"FXmlObject", "FXmlInstance", "FXmlReference"}) {
-        EXPECT_NE(factory->findClass(name), nullptr) << name;
-        EXPECT_EQ(factory->createInstanceByName(name), nullptr) << name;
-    }
-}
-
 //------------------------------------------------------------------------------------------------
 // Making the object
 //------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "base/core/attributes/fattributes.h"
 #include "base/core/object/cmobject.h"
 #include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 
 #include <string>
 #include <vector>
@@ -48,10 +49,6 @@ public:
     std::vector<std::string> names;
 };
 
-// The reference count of an object, unchanged.
-inline uint32 refCountOf(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 } // namespace Korvane::IoAttributesTest

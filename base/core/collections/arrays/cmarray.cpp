@@ -1,7 +1,6 @@
 #include "base/core/collections/arrays/cmarray.h"
 
 #include "base/core/archive/fobjectarchive.h"
-#include "base/core/collections/arrays/cmpointerslots.h"
 #include "base/core/streamer/fstreamer.h"
 
 #include <algorithm>
@@ -118,33 +117,23 @@ CmObject* CmArray::clone() const {
     return new (std::nothrow) CmArray(*this);
 }
 
-CmArray::CmArray(int32 initialCapacity, int32 growthStep) : growthStep(growthStep) {
-    PointerSlots::reserve(items, sizeWord, initialCapacity);
-}
+CmArray::CmArray(int32 initialCapacity, int32 growthStep) : CmSlotArray(initialCapacity, growthStep) {}
 
-CmArray::CmArray(const CmArray& source) : CmContainer(source), growthStep(source.growthStep) {
-    PointerSlots::reserve(items, sizeWord, source.sizeWord);
+CmArray::CmArray(const CmArray& source) : CmSlotArray(source) {
     addAll(&source);
 }
 
-CmArray::CmArray(const CmContainer& source) : CmContainer(source), growthStep(10) {
-    PointerSlots::reserve(items, sizeWord, source.count());
+CmArray::CmArray(const CmContainer& source) : CmSlotArray(source) {
     addAll(&source);
 }
 
 CmArray& CmArray::operator=(const CmArray& source) {
-    if (&source == this) return *this;
-    removeAll();
-    PointerSlots::freeBlock(items, itemCount, sizeWord);
-    growthStep = source.growthStep;
-    PointerSlots::reserve(items, sizeWord, source.sizeWord);
-    addAll(&source);
+    assignFrom(source);
     return *this;
 }
 
 CmArray::~CmArray() {
     removeAll();
-    PointerSlots::freeBlock(items, itemCount, sizeWord);
 }
 
 bool CmArray::read(FObjectArchive& archive) {
@@ -165,31 +154,14 @@ bool CmArray::write(FObjectArchive& archive) {
     return CmContainer::write(archive);
 }
 
-bool CmArray::remove(CmIterator* iterator) {
-    const int32 index = indexOfCurrent(iterator);
-    return index >= 0 && removeAt(index);
-}
-
 bool CmArray::remove(CmObject* object) {
     if (!object || itemCount == 0) return false;
     const int32 index = indexOfIdentical(object);
     return index >= 0 && removeAt(index);
 }
 
-bool CmArray::removeAt(int32 index) {
-    return PointerSlots::removeAt(*this, items, itemCount, index);
-}
-
-void CmArray::removeAll() {
-    PointerSlots::discardAll(*this, items, itemCount);
-}
-
-CmObject* CmArray::at(int32 index) const {
-    return PointerSlots::elementAt(items, itemCount, index);
-}
-
 CmObject* CmArray::findEqual(const CmObject* key) const {
-    return PointerSlots::elementAt(items, itemCount, PointerSlots::indexOfEqual(items, itemCount, key));
+    return CmSlotArray::at(indexOfEqual(key));
 }
 
 bool CmArray::contains(const CmObject* key) const {
@@ -200,23 +172,8 @@ bool CmArray::containsIdentical(const CmObject* object) const {
     return object && indexOfIdentical(object) >= 0;
 }
 
-int32 CmArray::countEqual(const CmObject* key) const {
-    return PointerSlots::countEqual(items, itemCount, key);
-}
-
 CmIterator* CmArray::newIterator() const {
     return new (std::nothrow) CmArrayIterator(this);
-}
-
-bool CmArray::growForInsert() {
-    return PointerSlots::growForInsert(*this, items, itemCount, sizeWord, growthStep);
-}
-
-void CmArray::insertIndexed(int32 index, CmObject* object) {
-    std::memmove(items + index + 1, items + index, sizeof(CmObject*) * static_cast<size_t>(itemCount - index));
-    items[index] = object;
-    ++itemCount;
-    retainElement(object);
 }
 
 bool CmArray::append(CmObject* object) {
@@ -242,16 +199,6 @@ bool CmArray::replaceAt(int32 index, CmObject* object) {
     retainElement(object);
     releaseElement(old);
     return true;
-}
-
-bool CmArray::setSize(int32 newCapacity) {
-    if (newCapacity < 0) return false;
-    if (newCapacity == 0) {
-        removeAll();
-        PointerSlots::freeBlock(items, itemCount, sizeWord);
-        return true;
-    }
-    return PointerSlots::resize(*this, items, itemCount, sizeWord, newCapacity);
 }
 
 bool CmArray::swap(int32 i, int32 j) {
@@ -372,50 +319,9 @@ bool CmArray::mergeSorted(const CmContainer* source) {
     return true;
 }
 
-int32 CmArray::indexOf(const CmObject* object) {
-    return PointerSlots::indexOfEqual(items, itemCount, object);
-}
-
-int32 CmArray::indexOfIdentical(const CmObject* object) const {
-    return PointerSlots::indexOfIdentical(items, itemCount, object);
-}
-
-int32 CmArray::indexOfCurrent(const CmIterator* iterator) const {
-    const CmObject* element = iterator ? iterator->current() : nullptr;
-    return element ? indexOfIdentical(element) : -1;
-}
-
 // --- CmArrayIterator ---
 
 CmArrayIterator::~CmArrayIterator() = default;
-
-CmObject* CmArrayIterator::element() const {
-    return PointerSlots::elementAt(array()->items, array()->itemCount, index);
-}
-
-bool CmArrayIterator::isDone() const {
-    return element() == nullptr;
-}
-
-CmObject* CmArrayIterator::next() {
-    CmObject* object = element();
-    if (object) ++index;
-    return object;
-}
-
-CmObject* CmArrayIterator::previous() {
-    CmObject* object = element();
-    if (object) --index;
-    return object;
-}
-
-CmObject* CmArrayIterator::current() const {
-    return element();
-}
-
-void CmArrayIterator::last() {
-    index = array()->itemCount - 1;
-}
 
 namespace {
 

@@ -1,45 +1,28 @@
 #include "base/core/collections/arrays/cmorderedarray.h"
 
-#include "base/core/collections/arrays/cmpointerslots.h"
-
-#include <cstring>
 #include <new>
 
 namespace Korvane {
 
 KR_IMPLEMENT_CMOBJECT(CmOrderedArray, CmContainer)
 
-CmOrderedArray::CmOrderedArray(int32 initialCapacity, int32 growthStep) : growthStep(growthStep) {
-    PointerSlots::reserve(items, sizeWord, initialCapacity);
-}
+CmOrderedArray::CmOrderedArray(int32 initialCapacity, int32 growthStep) : CmSlotArray(initialCapacity, growthStep) {}
 
-CmOrderedArray::CmOrderedArray(const CmOrderedArray& source) : CmContainer(source), growthStep(source.growthStep) {
-    PointerSlots::reserve(items, sizeWord, source.sizeWord);
+CmOrderedArray::CmOrderedArray(const CmOrderedArray& source) : CmSlotArray(source) {
     addAll(&source);
 }
 
-CmOrderedArray::CmOrderedArray(const CmContainer& source) : CmContainer(source), growthStep(10) {
-    PointerSlots::reserve(items, sizeWord, source.count());
+CmOrderedArray::CmOrderedArray(const CmContainer& source) : CmSlotArray(source) {
     addAll(&source);
 }
 
 CmOrderedArray& CmOrderedArray::operator=(const CmOrderedArray& source) {
-    if (this == &source) return *this;
-    removeAll();
-    PointerSlots::freeBlock(items, itemCount, sizeWord);
-    growthStep = source.growthStep;
-    PointerSlots::reserve(items, sizeWord, source.sizeWord);
-    addAll(&source);
+    assignFrom(source);
     return *this;
 }
 
 CmOrderedArray::~CmOrderedArray() {
     removeAll();
-    PointerSlots::freeBlock(items, itemCount, sizeWord);
-}
-
-bool CmOrderedArray::growForInsert() {
-    return PointerSlots::growForInsert(*this, items, itemCount, sizeWord, growthStep);
 }
 
 int32 CmOrderedArray::sortedIndex(const CmObject* object) const {
@@ -69,12 +52,7 @@ int32 CmOrderedArray::sortedIndex(const CmObject* object) const {
 bool CmOrderedArray::add(CmObject* object) {
     if (!object) return false;
     if (!growForInsert()) return false;
-    int32 index = itemCount == 0 ? 0 : sortedIndex(object);
-    if (index < itemCount)
-        std::memmove(items + index + 1, items + index, static_cast<size_t>(itemCount - index) * sizeof(CmObject*));
-    items[index] = object;
-    ++itemCount;
-    retainElement(object);
+    insertIndexed(itemCount == 0 ? 0 : sortedIndex(object), object);
     return true;
 }
 
@@ -86,7 +64,7 @@ int32 CmOrderedArray::insertPosition(const CmObject* object) const {
 
 int32 CmOrderedArray::findIndex(const CmObject* key) const {
     if (!key || itemCount == 0) return -1;
-    if (itemCount < 3) return PointerSlots::indexOfEqual(items, itemCount, key);
+    if (itemCount < 3) return indexOfEqual(key);
     int32 low = 0;
     int32 high = itemCount - 1;
     int32 mid = high / 2;
@@ -116,14 +94,6 @@ bool CmOrderedArray::contains(const CmObject* key) const {
     return findIndex(key) >= 0;
 }
 
-int32 CmOrderedArray::countEqual(const CmObject* key) const {
-    return PointerSlots::countEqual(items, itemCount, key);
-}
-
-bool CmOrderedArray::removeAt(int32 index) {
-    return PointerSlots::removeAt(*this, items, itemCount, index);
-}
-
 bool CmOrderedArray::remove(CmObject* object) {
     int32 start = findIndex(object);
     if (start < 0) return false;
@@ -141,34 +111,6 @@ bool CmOrderedArray::removeIdentical(const CmObject* object) {
     return false;
 }
 
-bool CmOrderedArray::remove(CmIterator* iterator) {
-    int32 index = indexOfCurrent(iterator);
-    return index >= 0 && removeAt(index);
-}
-
-int32 CmOrderedArray::indexOfCurrent(const CmIterator* iterator) const {
-    const CmObject* element = iterator ? iterator->current() : nullptr;
-    return element ? PointerSlots::indexOfIdentical(items, itemCount, element) : -1;
-}
-
-void CmOrderedArray::removeAll() {
-    PointerSlots::discardAll(*this, items, itemCount);
-}
-
-CmObject* CmOrderedArray::at(int32 index) const {
-    return PointerSlots::elementAt(items, itemCount, index);
-}
-
-bool CmOrderedArray::setSize(int32 newCapacity) {
-    if (newCapacity < 0) return false;
-    if (newCapacity == 0) {
-        removeAll();
-        PointerSlots::freeBlock(items, itemCount, sizeWord);
-        return true;
-    }
-    return PointerSlots::resize(*this, items, itemCount, sizeWord, newCapacity);
-}
-
 CmIterator* CmOrderedArray::newIterator() const {
     return new (std::nothrow) CmOrderedArrayIterator(this);
 }
@@ -176,33 +118,5 @@ CmIterator* CmOrderedArray::newIterator() const {
 // --- CmOrderedArrayIterator ---
 
 CmOrderedArrayIterator::~CmOrderedArrayIterator() = default;
-
-CmObject* CmOrderedArrayIterator::element() const {
-    return PointerSlots::elementAt(array()->items, array()->itemCount, index);
-}
-
-bool CmOrderedArrayIterator::isDone() const {
-    return element() == nullptr;
-}
-
-CmObject* CmOrderedArrayIterator::next() {
-    CmObject* object = element();
-    if (object) ++index;
-    return object;
-}
-
-CmObject* CmOrderedArrayIterator::previous() {
-    CmObject* object = element();
-    if (object) --index;
-    return object;
-}
-
-CmObject* CmOrderedArrayIterator::current() const {
-    return element();
-}
-
-void CmOrderedArrayIterator::last() {
-    index = array()->itemCount - 1;
-}
 
 } // namespace Korvane

@@ -9,6 +9,7 @@
 #include "base/core/containers/torderedarray.h"
 #include "base/core/object/fobject.h"
 #include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ namespace {
 
 using Ref = IPtr<FObject>;
 
-uint32 references(FObject* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 template <class E> uint32 hashAddress(const E& element, int32 buckets) {
     const auto address = reinterpret_cast<uintptr_t>(static_cast<FObject*>(element));
@@ -53,7 +51,7 @@ protected:
     }
     void TearDown() override {
         for (FObject* object : objects) {
-            EXPECT_EQ(references(object), 1u);
+            EXPECT_EQ(refCountOf(object), 1u);
             object->release();
         }
     }
@@ -70,14 +68,14 @@ TYPED_TEST(ContainersOwnership, SmartPointerElementsHoldOneReferencePerCopy) {
     TContainer<Ref>* container = TypeParam::template make<Ref>();
     for (FObject* object : {a, b, a, c, a}) // the array grows twice on the way
         EXPECT_TRUE(container->add(Ref(object)));
-    EXPECT_EQ(references(a), 4u);
-    EXPECT_EQ(references(b), 2u);
-    EXPECT_EQ(references(c), 2u);
+    EXPECT_EQ(refCountOf(a), 4u);
+    EXPECT_EQ(refCountOf(b), 2u);
+    EXPECT_EQ(refCountOf(c), 2u);
 
     EXPECT_TRUE(container->remove(Ref(a)));
-    EXPECT_EQ(references(a), 3u);
+    EXPECT_EQ(refCountOf(a), 3u);
     EXPECT_TRUE(container->removeAt(0));
-    EXPECT_EQ(references(a) + references(b) + references(c), 3u + container->count());
+    EXPECT_EQ(refCountOf(a) + refCountOf(b) + refCountOf(c), 3u + container->count());
     EXPECT_EQ(container->count(), 3);
 
     {
@@ -87,19 +85,19 @@ TYPED_TEST(ContainersOwnership, SmartPointerElementsHoldOneReferencePerCopy) {
         EXPECT_TRUE(container->remove(*iterator));
         delete iterator; // not used after the removal
         EXPECT_EQ(container->count(), 2);
-        EXPECT_EQ(references(standing), 2u + container->countEqual(standing)); // the original and `standing`
+        EXPECT_EQ(refCountOf(standing), 2u + container->countEqual(standing)); // the original and `standing`
     }
 
     container->removeAll();
-    EXPECT_EQ(references(a), 1u);
-    EXPECT_EQ(references(b), 1u);
-    EXPECT_EQ(references(c), 1u);
+    EXPECT_EQ(refCountOf(a), 1u);
+    EXPECT_EQ(refCountOf(b), 1u);
+    EXPECT_EQ(refCountOf(c), 1u);
 
     container->add(Ref(a));
     container->add(Ref(b));
     TContainer<Ref>* copy = TypeParam::template make<Ref>();
     copy->add(container->at(0));
-    EXPECT_EQ(references(container->at(0)), 3u);
+    EXPECT_EQ(refCountOf(container->at(0)), 3u);
     delete copy;
     delete container; // the destructor lets go of what is left
 }
@@ -112,11 +110,11 @@ TYPED_TEST(ContainersOwnership, PlainPointerElementsAreNeverReleased) {
         container->add(object);
     EXPECT_TRUE(container->remove(a));
     EXPECT_TRUE(container->removeAt(1));
-    EXPECT_EQ(references(a), 1u);
+    EXPECT_EQ(refCountOf(a), 1u);
     container->removeAll();
     container->add(b);
     delete container;
-    EXPECT_EQ(references(b), 1u);
+    EXPECT_EQ(refCountOf(b), 1u);
 }
 
 TEST(ContainersOwnershipLists, RemoveFirstHandsTheReferenceToTheCaller) {
@@ -126,15 +124,15 @@ TEST(ContainersOwnershipLists, RemoveFirstHandsTheReferenceToTheCaller) {
         TDLinkedList<Ref> dual;
         single.add(Ref(object));
         dual.add(Ref(object));
-        EXPECT_EQ(references(object), 3u);
+        EXPECT_EQ(refCountOf(object), 3u);
         Ref fromSingle = single.removeFirst();
         Ref fromDual = dual.removeFirst();
-        EXPECT_EQ(references(object), 3u);
+        EXPECT_EQ(refCountOf(object), 3u);
         EXPECT_EQ(fromSingle.get(), object);
         EXPECT_EQ(fromDual.get(), object);
         EXPECT_EQ(single.removeFirst().get(), nullptr);
     }
-    EXPECT_EQ(references(object), 1u);
+    EXPECT_EQ(refCountOf(object), 1u);
     object->release();
 }
 
@@ -145,18 +143,18 @@ TEST(ContainersOwnershipLists, ArraysFreedSlotsAndResizeLetGo) {
         for (int32 i = 0; i < 4; ++i)
             array.add(Ref(object));
         EXPECT_TRUE(array.removeAt(3)); // the freed slot holds the empty value, not a stale copy
-        EXPECT_EQ(references(object), 4u);
+        EXPECT_EQ(refCountOf(object), 4u);
         EXPECT_TRUE(array.resize(1)); // drops the elements beyond the new capacity
-        EXPECT_EQ(references(object), 2u);
+        EXPECT_EQ(refCountOf(object), 2u);
         EXPECT_TRUE(array.resize(0));
-        EXPECT_EQ(references(object), 1u);
+        EXPECT_EQ(refCountOf(object), 1u);
         array.add(Ref(object));
         TArray<Ref> copy(array);
-        EXPECT_EQ(references(object), 3u);
+        EXPECT_EQ(refCountOf(object), 3u);
         copy = TArray<Ref>();
-        EXPECT_EQ(references(object), 2u);
+        EXPECT_EQ(refCountOf(object), 2u);
     }
-    EXPECT_EQ(references(object), 1u);
+    EXPECT_EQ(refCountOf(object), 1u);
     object->release();
 }
 
@@ -172,16 +170,16 @@ TEST(ContainersOwnershipLists, DictionaryValuesAreReleasedWhenReplacedOrRemoved)
         hashed.add(1, Ref(first));
         dictionary.set(1, Ref(second)); // the old value goes
         hashed.set(1, Ref(second));
-        EXPECT_EQ(references(first), 1u);
-        EXPECT_EQ(references(second), 3u);
+        EXPECT_EQ(refCountOf(first), 1u);
+        EXPECT_EQ(refCountOf(second), 3u);
         dictionary.add(2, Ref(first));
         hashed.add(2, Ref(first));
         EXPECT_TRUE(dictionary.remove(1));
         EXPECT_TRUE(hashed.remove(1));
-        EXPECT_EQ(references(second), 1u);
-        EXPECT_EQ(references(first), 3u);
+        EXPECT_EQ(refCountOf(second), 1u);
+        EXPECT_EQ(refCountOf(first), 3u);
     }
-    EXPECT_EQ(references(first), 1u);
+    EXPECT_EQ(refCountOf(first), 1u);
     first->release();
     second->release();
 }
@@ -191,9 +189,9 @@ TEST(ContainersOwnershipLists, ArraysOfContainersAreDestroyedWhole) {
     TLinkedList<Ref>* lists = new TLinkedList<Ref>[3];
     for (int32 i = 0; i < 3; ++i)
         lists[i].add(Ref(object));
-    EXPECT_EQ(references(object), 4u);
+    EXPECT_EQ(refCountOf(object), 4u);
     delete[] lists;
-    EXPECT_EQ(references(object), 1u);
+    EXPECT_EQ(refCountOf(object), 1u);
     object->release();
 }
 

@@ -32,15 +32,6 @@ TEST(MessagesMessageTest, NameIsCopiedAndComparedCaseSensitively) {
     EXPECT_TRUE(unnamed->hasName(""));
     EXPECT_TRUE(unnamed->hasName(nullptr));
     EXPECT_EQ(unnamed->getAttributes().getArray(), nullptr); // no attribute list until one is stored
-
-    EXPECT_STREQ(message->className(), "FMessage");
-    EXPECT_TRUE(message->isTypeOf("CmObject", true));
-    EXPECT_TRUE(message->isTypeOf("FObject", true));
-    EXPECT_FALSE(message->isTypeOf("CmObject", false));
-    EXPECT_STREQ(message->getMetaClass()->getClassName(), "FMessage");
-    IPtr<FObject> made(ClassFactory::instance()->createInstanceByName("FMessage"), false);
-    ASSERT_TRUE(made);
-    EXPECT_TRUE(made->isTypeOf("FMessage", false));
 }
 
 TEST(MessagesMessageTest, TypedAttributesConvertAndMissingOnesReadAsNothing) {
@@ -79,17 +70,17 @@ TEST(MessagesMessageTest, ObjectsAreTakenOverOrStoredPlainlyAndNullRemoves) {
         owned->addRef(); // the reference the message takes over
         EXPECT_TRUE(message->setObject("a", owned, true));
         EXPECT_TRUE(message->setObject("b", plain, false));
-        EXPECT_EQ(referencesOf(owned), 2u);
-        EXPECT_EQ(referencesOf(plain), 1u);
+        EXPECT_EQ(refCountOf(owned), 2u);
+        EXPECT_EQ(refCountOf(plain), 1u);
         EXPECT_EQ(message->getObject("a"), owned.get());
         EXPECT_EQ(message->getObject("b"), plain.get());
-        EXPECT_EQ(referencesOf(owned), 2u); // getObject adds no reference
+        EXPECT_EQ(refCountOf(owned), 2u); // getObject adds no reference
 
         EXPECT_TRUE(message->setObject("b", nullptr, false));
         EXPECT_FALSE(message->hasAttribute("b"));
-        EXPECT_EQ(referencesOf(plain), 1u);
+        EXPECT_EQ(refCountOf(plain), 1u);
     }
-    EXPECT_EQ(referencesOf(owned), 1u); // released with the message
+    EXPECT_EQ(refCountOf(owned), 1u); // released with the message
 }
 
 TEST(MessagesMessageTest, MembersAreKeptPlainlyAndNeverWritten) {
@@ -200,7 +191,7 @@ TEST(MessagesMessageTest, InterfacePartAnswersBothIdentifiersAndActsOnTheMessage
         void* answer = nullptr;
         ASSERT_EQ(message->queryInterface(id->toTUID(), &answer), kResultOk);
         auto* part = static_cast<INamedMessage*>(answer);
-        EXPECT_EQ(referencesOf(message), 2u); // the part counts as the message
+        EXPECT_EQ(refCountOf(message), 2u); // the part counts as the message
         EXPECT_TRUE(part->isMessage("Ping"));
         part->release();
     }
@@ -263,7 +254,7 @@ TEST(MessagesMessageTest, ClassFactoryCreatesEmptyMessagesForBothIdentifiers) {
         part.queryFrom(made.get());
         ASSERT_TRUE(part);
         EXPECT_STREQ(part->getMessageName(), "");
-        EXPECT_EQ(referencesOf(made), 2u); // the caller's and the part's
+        EXPECT_EQ(refCountOf(made), 2u); // the caller's and the part's
     }
 }
 

@@ -180,7 +180,7 @@ TEST_F(MessagesMessengerTest, RemovalTakesOnlyThatReceiversMessagesOfThatName) {
     EXPECT_FALSE(messenger.hasMessages(&r1, "A"));
     EXPECT_TRUE(messenger.hasMessages(&r1, "B"));
     EXPECT_TRUE(messenger.hasMessages(&r2, "A"));
-    EXPECT_EQ(referencesOf(key), 1u); // the given message only names what to remove
+    EXPECT_EQ(refCountOf(key), 1u); // the given message only names what to remove
 
     messenger.removeMessages(&r1, nullptr); // every message of the receiver
     EXPECT_FALSE(messenger.hasMessages(&r1, nullptr));
@@ -303,7 +303,7 @@ TEST_F(MessagesMessengerTest, NamedReceiversArePostedAndSentTo) {
     r1.answer = true;
     EXPECT_TRUE(messenger.sendToReceiver("mixer", sent, false));
     EXPECT_EQ(r1.received(), (Names{"posted", "sent", "sent"}));
-    EXPECT_EQ(referencesOf(sent), 1u); // a sent message stays the caller's
+    EXPECT_EQ(refCountOf(sent), 1u); // a sent message stays the caller's
 
     // Unknown names: posts release the message, sends answer false.
     EXPECT_FALSE(messenger.postToReceiver("nobody", new CountedMessage("x", &destroyed), false));
@@ -484,14 +484,12 @@ TEST_F(MessagesMessengerTest, InterfacePartPostsOnlyMessageObjects) {
     EXPECT_FALSE(messenger.hasMessages(&r1, "viaInterface"));
     EXPECT_EQ(part->removeMessages(&r1, nullptr), kResultOk); // all of them
     EXPECT_FALSE(part->hasMessages(&r1));
-    EXPECT_EQ(referencesOf(named), 1u);
+    EXPECT_EQ(refCountOf(named), 1u);
 }
 
 TEST(MessagesProcessMessengerTest, OneMessengerServesTheProcessAndTheClassFactory) {
     FMessenger* messenger = FMessenger::instance();
     ASSERT_NE(messenger, nullptr);
-    EXPECT_STREQ(messenger->className(), "FMessenger");
-    EXPECT_TRUE(messenger->isTypeOf("FObject", true));
     EXPECT_EQ(messenger->clone(), nullptr);
 
     FMessenger own; // another messenger does not take the process's place

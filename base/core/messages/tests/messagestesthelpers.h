@@ -4,6 +4,7 @@
 
 #include "base/core/messages/fmessage.h"
 #include "base/core/messages/inamedmessage.h"
+#include "base/core/object/tests/refcount.h"
 
 #include <atomic>
 #include <functional>
@@ -86,13 +87,6 @@ public:
     uint32 references = 1;
 };
 
-// Reference count of an object, unchanged.
-inline uint32 referencesOf(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
-inline uint32 referencesOf(CmObject* object) {
-    return referencesOf(static_cast<FUnknown*>(object));
-}
+using TestSupport::refCountOf;
 
 } // namespace Korvane::MessagesTest

@@ -3,10 +3,13 @@
 #include "base/core/object/ipersistent.h"
 #include "base/core/object/iptr.h"
 #include "base/core/object/istring.h"
+#include "base/core/object/tests/refcount.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Korvane {
 
@@ -35,10 +38,7 @@ KR_IMPLEMENT_ABSTRACT_CMOBJECT(ObjectTestAbstract, CmObject)
 
 namespace {
 
-uint32 refCountOf(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 // Collects the text handed to it.
 class TextResult : public IStringResult {
@@ -274,6 +274,50 @@ TEST(ObjectClassFactory, RegisterAndUnregisterByHand) {
     EXPECT_TRUE(factory().unregisterClass(&byId));
     EXPECT_EQ(factory().findClassById(id.toTUID()), nullptr);
     EXPECT_FALSE(factory().unregisterClass(&byId));
+}
+
+// Every record the factory holds, as getClasses lists them.
+std::vector<const MetaClass*> listedClasses() {
+    std::vector<const MetaClass*> records(static_cast<size_t>(factory().getClasses(nullptr, 0)));
+    EXPECT_EQ(factory().getClasses(records.data(), static_cast<int32>(records.size())),
+              static_cast<int32>(records.size()));
+    return records;
+}
+
+TEST(ObjectClassFactory, ListsEveryRecordOnce) {
+    auto countOf = [](const std::vector<const MetaClass*>& records, const MetaClass* record) {
+        return std::count(records.begin(), records.end(), record);
+    };
+    const std::vector<const MetaClass*> before = listedClasses();
+    // With name and identifier, with name only, abstract, alias: each once.
+    EXPECT_EQ(countOf(before, &ObjectTestShape::metaClassRecord), 1);
+    EXPECT_EQ(countOf(before, &ObjectTestCircle::metaClassRecord), 1);
+    EXPECT_EQ(countOf(before, &ObjectTestAbstract::metaClassRecord), 1);
+    EXPECT_EQ(countOf(before, &objectTestCircleAlias), 1);
+    EXPECT_EQ(countOf(before, &CmObject::metaClassRecord), 1);
+    EXPECT_EQ(countOf(before, nullptr), 0);
+
+    const FUID firstId(0x5EED5EED, 0x00070008, 0x0009000A, 0x000B000C);
+    const FUID secondId(0x5EED5EED, 0x000D000E, 0x000F0010, 0x00110012);
+    MetaClass byId(nullptr, nullptr, firstId.toTUID());
+    MetaClass named("ObjectTestListed", nullptr, secondId.toTUID());
+    ASSERT_TRUE(factory().registerClass(&byId));
+    ASSERT_TRUE(factory().registerClass(&named));
+    const std::vector<const MetaClass*> after = listedClasses();
+    EXPECT_EQ(after.size(), before.size() + 2);
+    EXPECT_EQ(countOf(after, &byId), 1);
+    EXPECT_EQ(countOf(after, &named), 1);
+
+    // A short buffer gets as many records as fit, and the full count.
+    const MetaClass* firstTwo[3] = {nullptr, nullptr, &named};
+    EXPECT_EQ(factory().getClasses(firstTwo, 2), static_cast<int32>(after.size()));
+    EXPECT_EQ(firstTwo[0], after[0]);
+    EXPECT_EQ(firstTwo[1], after[1]);
+    EXPECT_EQ(firstTwo[2], &named);
+
+    factory().unregisterClass(&byId);
+    factory().unregisterClass(&named);
+    EXPECT_EQ(listedClasses(), before);
 }
 
 } // namespace

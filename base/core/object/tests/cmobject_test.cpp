@@ -2,6 +2,7 @@
 #include "base/core/object/cmobject.h"
 #include "base/core/object/iptr.h"
 #include "base/core/object/objectfilter.h"
+#include "base/core/object/tests/refcount.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,7 @@ KR_IMPLEMENT_CMOBJECT(ObjectTestDerived, ObjectTestObserver)
 
 namespace {
 
-uint32 refCountOf(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 // A foreign interface implementation: answers only FUnknown.
 class ForeignUnknown : public FUnknown {

@@ -3,6 +3,7 @@
 #include "base/core/object/iptr.h"
 #include "base/core/object/iupdatehandler.h"
 #include "base/core/object/singleton.h"
+#include "base/core/object/tests/refcount.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,10 +17,7 @@ namespace Korvane {
 namespace {
 
 // Current count, read without changing it.
-uint32 refCountOf(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 class ObjectTestTracked : public FObject {
 public:

@@ -485,22 +485,11 @@ TEST(IoMemoryStreamCopy, CopiesAndAssignments) {
 
 TEST(IoMemoryStreamIdentity, NamesRecordsAndInterfaces) {
     ClassFactory* factory = ClassFactory::instance();
-    const MetaClass* record = factory->findClass("FMemoryStream");
-    ASSERT_EQ(record, &FMemoryStream::metaClassRecord);
-    EXPECT_EQ(record->getParent(), &FStream::metaClassRecord);
-
-    IPtr<FObject> byName(factory->createInstanceByName("FMemoryStream"), false);
-    ASSERT_NE(byName.get(), nullptr);
-    EXPECT_TRUE(byName->isTypeOf("FMemoryStream"));
-    for (const char8* base : {"FStream", "CmObject", "FObject"})
-        EXPECT_TRUE(byName->isTypeOf(base)) << base;
-
     IPtr<FObject> byId(factory->createInstance(IMemoryStream::iid.toTUID()), false);
     ASSERT_NE(byId.get(), nullptr);
     EXPECT_STREQ(byId->className(), "FMemoryStream");
 
     FMemoryStream* stream = static_cast<FMemoryStream*>(byId.get());
-    EXPECT_EQ(stream->getMetaClass(), &FMemoryStream::metaClassRecord);
     void* answer = nullptr;
     ASSERT_EQ(stream->queryInterface(IMemoryStream::iid.toTUID(), &answer), kResultOk);
     EXPECT_EQ(answer, static_cast<IMemoryStream*>(stream));

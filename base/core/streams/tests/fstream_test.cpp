@@ -35,11 +35,6 @@ TEST(IoStreamIdentity, ClassTestAndRecord) {
     // A stream class without a record of its own answers the FStream record.
     ASSERT_NE(stream->getMetaClass(), nullptr);
     EXPECT_STREQ(stream->getMetaClass()->getClassName(), "FStream");
-
-    const MetaClass* record = ClassFactory::instance()->findClass("FStream");
-    ASSERT_EQ(record, &FStream::metaClassRecord);
-    EXPECT_EQ(record->getCreateFunction(), nullptr);
-    EXPECT_EQ(record->getParent(), &CmObject::metaClassRecord);
     EXPECT_EQ(stream->byteOrder, 0);
 }
 

@@ -1,4 +1,5 @@
 #include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 #include "base/core/text/stringobject.h"
 #include "base/core/text/tests/texttesthelpers.h"
 
@@ -13,10 +14,7 @@ namespace {
 using TextTest::raw16;
 using TextTest::raw8;
 
-uint32 refCountOf(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 template <class I> I* query(FUnknown* object) {
     void* answer = nullptr;

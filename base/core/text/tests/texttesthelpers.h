@@ -27,6 +27,14 @@ inline std::u16string raw16(const ConstString& s) {
     return std::u16string(text, s.length());
 }
 
+// The 16-bit units of a wide text, read one by one (an 8-bit text gives zeros).
+inline std::u16string u16(const ConstString& s) {
+    std::u16string result;
+    for (uint32 i = 0; i < s.length(); ++i)
+        result.push_back(s.getChar16(i));
+    return result;
+}
+
 // An ASCII text as 16-bit text.
 inline std::u16string widen(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());

@@ -1,6 +1,7 @@
 #include "base/core/attributes/fattributes.h"
 #include "base/core/object/classfactory.h"
 #include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 #include "base/core/values/cmrational.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@
 namespace Korvane {
 namespace {
 
-template <class T> uint32 refCountOf(T* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 ::testing::AssertionResult holds(const CmRational& r, int64 numerator, int64 denominator) {
     if (r.getNumerator() == numerator && r.getDenominator() == denominator) return ::testing::AssertionSuccess();
@@ -184,13 +182,8 @@ TEST(ValuesRational, ClassRecordsByNameAndByIdentifier) {
     IPtr<FObject> byName(factory->createInstanceByName("CmRational"), false);
     ASSERT_NE(byName.get(), nullptr);
     ASSERT_TRUE(byName->isTypeOf("CmRational", false));
-    EXPECT_TRUE(byName->isTypeOf("CmObject", true));
-    EXPECT_TRUE(byName->isTypeOf("FObject", true));
     auto* rational = static_cast<CmRational*>(byName.get());
     EXPECT_TRUE(holds(*rational, 0, 1));
-    EXPECT_EQ(rational->getMetaClass(), &CmRational::metaClassRecord);
-    EXPECT_STREQ(CmRational::metaClassRecord.getClassName(), "CmRational");
-    EXPECT_EQ(CmRational::metaClassRecord.getParent(), &CmObject::metaClassRecord);
 
     IPtr<FObject> byId(factory->createInstance(IRational::iid.toTUID()), false);
     ASSERT_NE(byId.get(), nullptr);
@@ -199,8 +192,6 @@ TEST(ValuesRational, ClassRecordsByNameAndByIdentifier) {
     ASSERT_NE(viaId.get(), nullptr);
     EXPECT_EQ(viaId->getNumerator(), 0);
     EXPECT_EQ(viaId->getDenominator(), 1);
-    EXPECT_EQ(CmRational::classIdRecord.getClassName(), nullptr);
-    EXPECT_EQ(CmRational::classIdRecord.getParent(), nullptr);
 }
 
 TEST(ValuesRational, CloneCopiesBothValues) {

@@ -32,14 +32,8 @@ TEST(ValuesString, ClassAndRegistration) {
     IPtr<FObject> made(ClassFactory::instance()->createInstanceByName("CmString"), false);
     ASSERT_NE(made.get(), nullptr);
     ASSERT_TRUE(made->isA("CmString"));
-    EXPECT_TRUE(made->isTypeOf("CmObject", true));
-    EXPECT_TRUE(made->isTypeOf("FObject", true));
-    EXPECT_FALSE(made->isTypeOf("CmObject", false));
     auto* string = static_cast<CmString*>(made.get());
     EXPECT_TRUE(string->isEmpty());
-    EXPECT_EQ(string->getMetaClass(), &CmString::metaClassRecord);
-    EXPECT_EQ(CmString::metaClassRecord.getParent(), &CmObject::metaClassRecord);
-    EXPECT_FALSE(CmString::metaClassRecord.getClassId().isValid());
     EXPECT_TRUE(emptyFString.isEmpty());
 }
 

@@ -60,10 +60,7 @@ TEST(ValuesUID, ClassAndConstructors) {
     IPtr<FObject> made(ClassFactory::instance()->createInstanceByName("CmUID"), false);
     ASSERT_NE(made.get(), nullptr);
     ASSERT_TRUE(made->isA("CmUID"));
-    EXPECT_TRUE(made->isTypeOf("CmObject", true));
-    EXPECT_TRUE(made->isTypeOf("FObject", true));
     EXPECT_FALSE(static_cast<CmUID*>(made.get())->getUID().isValid());
-    EXPECT_EQ(static_cast<CmUID*>(made.get())->getMetaClass(), &CmUID::metaClassRecord);
 
     const char8 bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     CmUID fromBytes(bytes);

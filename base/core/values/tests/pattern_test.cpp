@@ -67,12 +67,6 @@ struct Backtracking {
 
 TEST(ValuesPattern, ClassAndRegistration) {
     CmRegularExpression expression(u"a*", false);
-    EXPECT_STREQ(expression.className(), "CmRegularExpression");
-    EXPECT_TRUE(expression.isTypeOf("CmRegularExpression", false));
-    EXPECT_TRUE(expression.isTypeOf("CmObject", true));
-    EXPECT_TRUE(expression.isTypeOf("FObject", true));
-    EXPECT_FALSE(expression.isTypeOf("CmObject", false));
-
     const MetaClass* record = expression.getMetaClass();
     ASSERT_NE(record, nullptr);
     FObject* made = record->createInstance();

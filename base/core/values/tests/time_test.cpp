@@ -176,6 +176,11 @@ TEST(ValuesTime, TimeOfDay) {
     EXPECT_TRUE(readsBack(time, 1, 1, 1901, 15, 4, 5));
     // Day 0 is no daylight-saving day: no correction either way.
     EXPECT_FALSE(time.isDaylightSaving());
+    // From 19:00 on the zone's hours carry the value past the end of day 0; the clock reads back the same.
+    CmTime evening(21, 30, 0);
+    EXPECT_EQ(evening.getSeconds(), clockSeconds(21, 30, 0) + 5u * 3600u);
+    EXPECT_GT(evening.getSeconds(), CmTime::kSecondsPerDay);
+    EXPECT_TRUE(readsBack(evening, 1, 1, 1901, 21, 30, 0));
 }
 
 TEST(ValuesTime, SetNowReadsTheClock) {
@@ -191,7 +196,9 @@ TEST(ValuesTime, SetNowReadsTheClock) {
         EXPECT_EQ(now.hour(), before.hour);
         EXPECT_EQ(now.minute(), before.minute);
         EXPECT_EQ(now.second(), before.second);
-        EXPECT_EQ(now.getSeconds() / 86400, 0u);
+        // A time of day: the local clock plus the zone's five hours, without daylight-saving correction, so
+        // from 19:00 local on the value passes the end of day 0.
+        EXPECT_EQ(now.getSeconds(), clockSeconds(before.hour, before.minute, before.second) + 5u * 3600u);
         return;
     }
     FAIL() << "the clock never stood still for a reading";

@@ -136,14 +136,8 @@ TEST(ValuesTokens, EqualOrderedAndHashedBySource) {
     EXPECT_NE(a.compare(&text), 0);
 }
 
-TEST(ValuesTokens, ClassAndFactory) {
+TEST(ValuesTokens, ClassRecordMakesAnEmptyTokenizer) {
     CmTokens tokens(u"x");
-    EXPECT_STREQ(tokens.className(), "CmTokens");
-    EXPECT_TRUE(tokens.isTypeOf("CmTokens", false));
-    EXPECT_TRUE(tokens.isTypeOf("CmObject", true));
-    EXPECT_TRUE(tokens.isTypeOf("FObject", true));
-    EXPECT_FALSE(tokens.isTypeOf("CmString", true));
-
     FObject* made = tokens.getMetaClass()->createInstance();
     ASSERT_NE(made, nullptr);
     auto* fresh = static_cast<CmTokens*>(made);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/core/object/funknown.h"
+#include "base/core/object/tests/refcount.h"
 #include "base/core/text/tests/recordtesthelpers.h"
 
 namespace Korvane::ValuesTest {
@@ -11,10 +12,7 @@ using RecordTest::ByteSource;
 using RecordTest::contentOf;
 using RecordTest::StreamOnlyArchive;
 
-template <class T> uint32 refCountOf(T* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 // A streamed String record: the little-endian count, then the bytes.
 inline Bytes record(int32 count, const Bytes& tail) {

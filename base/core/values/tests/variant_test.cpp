@@ -81,9 +81,6 @@ TEST(ValuesVariant, KindsAndConstructors) {
     EXPECT_EQ(pointing.getString16(), borrowed);
 
     CmVariant v;
-    EXPECT_STREQ(v.className(), "CmVariant");
-    EXPECT_TRUE(v.isTypeOf("CmObject", true));
-    EXPECT_TRUE(v.isTypeOf("FObject", true));
     FObject* made = v.getMetaClass()->createInstance();
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(static_cast<CmVariant*>(made)->isEmpty());

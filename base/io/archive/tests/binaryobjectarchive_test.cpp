@@ -2,6 +2,7 @@
 
 #include "base/core/object/cmobject.h"
 #include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 #include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
@@ -143,10 +144,7 @@ void putInt32(Bytes& bytes, size_t offset, int32 value) {
         bytes.at(offset + i) = static_cast<uint8>(static_cast<uint32>(value) >> (8 * i));
 }
 
-uint32 refCountOf(FUnknown* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 IPtr<ArcNode> makeNode(int32 value) {
     IPtr<ArcNode> node(new ArcNode, false);

@@ -46,10 +46,6 @@ TEST_F(IoFileStream, StreamFromTheRegistryHasNoFile) {
     ASSERT_NE(object, nullptr);
     FFileStream* stream = asFileStream(object);
     ASSERT_EQ(stream, object);
-    EXPECT_TRUE(stream->isTypeOf("FStream", true));
-    EXPECT_TRUE(stream->isTypeOf("CmObject", true));
-    EXPECT_FALSE(stream->isTypeOf("FStream", false));
-    EXPECT_EQ(stream->getMetaClass(), &FFileStream::metaClassRecord);
     EXPECT_EQ(stream->getMode(), 0);
     EXPECT_FALSE(stream->isOpen());
     EXPECT_EQ(stream->getPath(), nullptr);

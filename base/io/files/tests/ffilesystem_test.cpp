@@ -72,8 +72,6 @@ TEST(IoFilesFileSystem, IdentityAndRecord) {
     EXPECT_TRUE(fs->isTypeOf("FObject"));
     const MetaClass* record = ClassFactory::instance()->findClass("FFileSystem");
     ASSERT_EQ(record, &FFileSystem::metaClassRecord);
-    EXPECT_EQ(record->getCreateFunction(), nullptr);
-    EXPECT_EQ(record->getParent(), &CmObject::metaClassRecord);
     // A file system without a record of its own answers this one.
     EXPECT_EQ(fs->getMetaClass(), record);
 }

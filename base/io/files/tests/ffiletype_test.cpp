@@ -151,16 +151,9 @@ TEST(IoFilesFileType, EqualsNeedsAFileType) {
     EXPECT_TRUE(type.equals(&type));
 }
 
-TEST(IoFilesFileType, IdentityAndRecord) {
-    FFileType type;
-    EXPECT_STREQ(type.className(), "FFileType");
-    EXPECT_TRUE(type.isTypeOf("CmObject"));
-    EXPECT_TRUE(type.isTypeOf("FObject"));
-    EXPECT_FALSE(type.isTypeOf("CmObject", false));
+TEST(IoFilesFileType, RecordMakesAnUnsetType) {
     const MetaClass* record = ClassFactory::instance()->findClass("FFileType");
     ASSERT_EQ(record, &FFileType::metaClassRecord);
-    EXPECT_EQ(type.getMetaClass(), record);
-    EXPECT_EQ(record->getParent(), &CmObject::metaClassRecord);
     ASSERT_NE(record->getCreateFunction(), nullptr);
     FObject* made = record->getCreateFunction()();
     ASSERT_NE(made, nullptr);

@@ -385,8 +385,10 @@ TEST_F(IoNativeFiles, FileTimesInLocalTime) {
     writeFile(file, "t");
     FNPath path = nativePath(file);
 
-    // A known last-write time, read back as the local calendar time of the C library.
-    const std::time_t when = std::time(nullptr) - 3 * 86400 - 1234;
+    // A known last-write time, read back as the local calendar time of the C library. A fixed moment (6 April
+    // 2021 15:04:05 universal time), not one counted back from today, which would leave the range CmTime holds
+    // in 2037.
+    const std::time_t when = 1617721445;
     const auto systemWhen = std::chrono::system_clock::from_time_t(when);
     fs::last_write_time(file, std::chrono::file_clock::from_sys(systemWhen));
     std::tm local{};

@@ -15,11 +15,8 @@ bool sendText(NStream& stream, const std::string& text) {
     return stream.writeRaw(text.data(), static_cast<int64>(text.size())) == static_cast<int64>(text.size());
 }
 
-TEST(NetStream, IdentityAndInterface) {
+TEST(NetStream, ByteOrderAndInterface) {
     NStream stream;
-    EXPECT_TRUE(stream.isTypeOf("NStream", false));
-    EXPECT_TRUE(stream.isTypeOf("FStream", true));
-    EXPECT_TRUE(stream.isTypeOf("CmObject", true));
     EXPECT_EQ(stream.byteOrder, FStreamer::kBigEndian);
     INetStream* part = nullptr;
     ASSERT_EQ(stream.queryInterface(INetStream::iid.toTUID(), reinterpret_cast<void**>(&part)), kResultOk);

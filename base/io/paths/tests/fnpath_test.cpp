@@ -8,6 +8,7 @@
 #include "base/core/streams/fmemorystream.h"
 #include "base/io/archive/binaryobjectarchive.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
+#include "base/io/paths/tests/pathtesthelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,8 @@
 namespace Korvane {
 namespace {
 
-std::u16string text(const ConstString& s) {
-    std::u16string result;
-    for (uint32 i = 0; i < s.length(); ++i)
-        result.push_back(s.getChar16(i));
-    return result;
-}
-
-std::u16string full(const FPath& path) {
-    return text(path.getFullPathText());
-}
+using PathTest::full;
+using TextTest::u16;
 
 String wide(const std::u16string& s) {
     return String(s.c_str());
@@ -77,8 +70,8 @@ TEST(IoPathsRelative, TargetSeenFromTheBaseFolder) {
         if (std::u16string(c.name) == u".") target.setType(FPath::kFolder);
         FNPath relative(FPath::kFile);
         ASSERT_TRUE(relative.makeRelative(&base, &target));
-        EXPECT_EQ(text(relative.folder()), c.folder);
-        EXPECT_EQ(text(relative.name()), c.name);
+        EXPECT_EQ(u16(relative.folder()), c.folder);
+        EXPECT_EQ(u16(relative.name()), c.name);
         EXPECT_FALSE(relative.isAbsolute());
 
         // And back: the relative path made absolute against the same base is the target again.
@@ -118,7 +111,7 @@ TEST(IoPathsRelative, KeepsTheTargetsKindAndFileType) {
     FNPath file(u"/a/b/song.wav", FPath::kFile);
     file.setFileType(FFileType("Wave", nullptr, "wav"));
     ASSERT_TRUE(relative.makeRelative(&base, &file));
-    EXPECT_EQ(text(relative.peekFileType().getDosType()), u"wav");
+    EXPECT_EQ(u16(relative.peekFileType().getDosType()), u"wav");
 }
 
 // ---- Absolute paths and normalisation ----
@@ -174,7 +167,7 @@ TEST(IoPathsAbsolute, FileTypeTravelsAlong) {
     path.setFileType(FFileType("Wave", nullptr, "wav"));
     FNPath base(u"/a/b", FPath::kFolder);
     ASSERT_TRUE(path.makeAbsolute(&base));
-    EXPECT_EQ(text(path.peekFileType().getDosType()), u"wav");
+    EXPECT_EQ(u16(path.peekFileType().getDosType()), u"wav");
     EXPECT_TRUE(path.isFile());
 }
 
@@ -200,12 +193,12 @@ TEST(IoPathsStored, WindowsTextsBecomeNative) {
     for (const Case& c : cases) {
         String s(c.input);
         FNPath::convertStoredText(s);
-        EXPECT_EQ(text(s), std::u16string(c.expected));
+        EXPECT_EQ(u16(s), std::u16string(c.expected));
     }
     FNPath path(FPath::kFile);
     path.setStoredPath(u"C:\\Samples\\Kick.wav");
-    EXPECT_EQ(text(path.folder()), u"/Samples/");
-    EXPECT_EQ(text(path.name()), u"Kick.wav");
+    EXPECT_EQ(u16(path.folder()), u"/Samples/");
+    EXPECT_EQ(u16(path.name()), u"Kick.wav");
 }
 
 // Builds the bytes of a binary path record by hand.
@@ -273,13 +266,13 @@ TEST(IoPathsStored, BinaryRecordKinds) {
     // Kind 2: forward slashes, the native form here.
     FNPath kind2 =
         readRecord(RecordBytes().wideText("a.wav").emptyFileType().int32le(2).int16le(0).text8("/Users/x").bytes);
-    EXPECT_EQ(text(kind2.folder()), u"/Users/x/"); // the separator is added before a name
-    EXPECT_EQ(text(kind2.name()), u"a.wav");
+    EXPECT_EQ(u16(kind2.folder()), u"/Users/x/"); // the separator is added before a name
+    EXPECT_EQ(u16(kind2.name()), u"a.wav");
 
     // Kind 1 written by the Windows version: backslashes and a drive.
     FNPath kind1 =
         readRecord(RecordBytes().wideText("b.wav").emptyFileType().int32le(1).int16le(1).text8("C:\\Users\\y\\").bytes);
-    EXPECT_EQ(text(kind1.folder()), u"/Users/y/");
+    EXPECT_EQ(u16(kind1.folder()), u"/Users/y/");
     EXPECT_TRUE(kind1.isFolder());
 
     // Kind 0: an old trailer that is read and dropped; no folder text.
@@ -311,7 +304,7 @@ TEST(IoPathsStored, BinaryRecordKinds) {
                                   .text8("/s/")
                                   .bytes);
     EXPECT_EQ(typed.peekFileType().getMacType(), 0x57415645u);
-    EXPECT_EQ(text(typed.peekFileType().getDosType()), u"wav");
+    EXPECT_EQ(u16(typed.peekFileType().getDosType()), u"wav");
     EXPECT_EQ(full(typed), u"/s/e.wav");
 }
 
@@ -322,7 +315,7 @@ TEST(IoPathsStored, TruncatedRecordsLeaveEmptyTexts) {
         std::vector<uint8> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
         FNPath path = readRecord(part);
         // Never a half text: the folder is either complete or empty.
-        EXPECT_TRUE(path.folder().isEmpty() || text(path.folder()) == u"/Users/x/") << cut;
+        EXPECT_TRUE(path.folder().isEmpty() || u16(path.folder()) == u"/Users/x/") << cut;
     }
     // A name count far beyond the bytes there is refused.
     FNPath wild = readRecord(RecordBytes().int32le(0x40000000).raw(8, 'z').bytes);
@@ -343,7 +336,7 @@ TEST(IoPathsStored, AttributesRoundTripAndPathType) {
     ASSERT_TRUE(back.restoreAttributes(attributes));
     EXPECT_EQ(full(back), u"/a/b/song.wav");
     EXPECT_TRUE(back.isShortcut());
-    EXPECT_EQ(text(back.peekFileType().getDosType()), u"wav");
+    EXPECT_EQ(u16(back.peekFileType().getDosType()), u"wav");
 
     // Written by the Windows version: no "PathType", backslashes, a drive.
     FAttributes windows;
@@ -424,8 +417,8 @@ TEST(IoPathsNative, MakeValidNameReplacesRefusedCharacters) {
     path.setFolder(u"/a?b/");
     path.setName(u"  x:y*z  ");
     EXPECT_TRUE(path.makeValidName(0));
-    EXPECT_EQ(text(path.name()), u"x_y_z");
-    EXPECT_EQ(text(path.folder()), u"/aSb/");
+    EXPECT_EQ(u16(path.name()), u"x_y_z");
+    EXPECT_EQ(u16(path.folder()), u"/aSb/");
 }
 
 // ---- Operations that ask the disk ----
@@ -435,21 +428,21 @@ TEST(IoPathsDisk, UniqueNamesCountUp) {
     temp.touch("loop.wav");
     FNPath path = temp.file("loop.wav");
     ASSERT_TRUE(path.makeUniqueName());
-    EXPECT_EQ(text(path.name()), u"loop-01.wav");
+    EXPECT_EQ(u16(path.name()), u"loop-01.wav");
 
     temp.touch("loop-01.wav");
     FNPath second = temp.file("loop.wav");
     ASSERT_TRUE(second.makeUniqueName());
-    EXPECT_EQ(text(second.name()), u"loop-02.wav");
+    EXPECT_EQ(u16(second.name()), u"loop-02.wav");
 
     temp.touch("loop-07.wav");
     FNPath numbered = temp.file("loop-07.wav");
     ASSERT_TRUE(numbered.makeUniqueName());
-    EXPECT_EQ(text(numbered.name()), u"loop-08.wav");
+    EXPECT_EQ(u16(numbered.name()), u"loop-08.wav");
 
     FNPath missing = temp.file("fresh.wav");
     ASSERT_TRUE(missing.makeUniqueName());
-    EXPECT_EQ(text(missing.name()), u"fresh.wav"); // free names stay
+    EXPECT_EQ(u16(missing.name()), u"fresh.wav"); // free names stay
 }
 
 TEST(IoPathsDisk, UniqueNamesWithoutExtensionJumpPastTheHighestNumber) {
@@ -458,7 +451,7 @@ TEST(IoPathsDisk, UniqueNamesWithoutExtensionJumpPastTheHighestNumber) {
         temp.touch(name);
     FNPath path = temp.file("take");
     ASSERT_TRUE(path.makeUniqueName());
-    EXPECT_EQ(text(path.name()), u"take-06");
+    EXPECT_EQ(u16(path.name()), u"take-06");
     EXPECT_FALSE(std::filesystem::exists(temp.root / "take-06"));
 }
 
@@ -467,12 +460,12 @@ TEST(IoPathsDisk, UniqueNameOfAnEmptyNameAndOfFolders) {
     FNPath untitled(FPath::kFile);
     untitled.setFolder(fromPath(temp.root));
     ASSERT_TRUE(untitled.makeUniqueName());
-    EXPECT_EQ(text(untitled.name()), u"Untitled");
+    EXPECT_EQ(u16(untitled.name()), u"Untitled");
 
     std::filesystem::create_directory(temp.root / "Kit");
     FNPath folder = FNPath(fromPath(temp.root / "Kit"), FPath::kFolder);
     ASSERT_TRUE(folder.makeUniqueName());
-    EXPECT_EQ(text(folder.name()), u"Kit-01");
+    EXPECT_EQ(u16(folder.name()), u"Kit-01");
 
     FPath generic(u"x", u"/", FPath::kFile);
     EXPECT_FALSE(generic.makeUniqueName());
@@ -514,20 +507,20 @@ TEST(IoPathsDisk, NativeFileTypeFromRegistryAndContent) {
     }
     TempFolder temp;
     FNPath byExtension = temp.file("a.KNWN");
-    EXPECT_EQ(text(byExtension.getFileType().getName()), u"Known Sound");
+    EXPECT_EQ(u16(byExtension.getFileType().getName()), u"Known Sound");
 
     std::ofstream(temp.root / "content.bin") << "MAGIC and more";
     FNPath byContent = temp.file("content.bin");
-    EXPECT_EQ(text(byContent.getFileType().getName()), u"Magic");
+    EXPECT_EQ(u16(byContent.getFileType().getName()), u"Magic");
 
     FNPath unknown = temp.file("other.bin"); // does not exist
     unknown.determineFileType(true);
-    EXPECT_EQ(text(unknown.peekFileType().getDosType()), u"bin");
+    EXPECT_EQ(u16(unknown.peekFileType().getDosType()), u"bin");
     EXPECT_TRUE(unknown.peekFileType().getName().isEmpty());
 
     FNPath noExtension = temp.file("plain");
     noExtension.determineFileType(false);
-    EXPECT_EQ(text(noExtension.peekFileType().getUnixType()), u"???");
+    EXPECT_EQ(u16(noExtension.peekFileType().getUnixType()), u"???");
 
     FNPath folder = temp.folderPath();
     folder.setFileType(known);
@@ -547,13 +540,13 @@ TEST(IoPathsSpecial, FoldersComeFromThePlatformOrTheApplication) {
 
     TempFolder temp;
     FNPath::setSpecialFolder(FNPath::SpecialFolder::ApplicationData, temp.folderPath());
-    EXPECT_EQ(full(FNPath::getSpecialFolder(FNPath::SpecialFolder::ApplicationData)), text(fromPath(temp.root)));
+    EXPECT_EQ(full(FNPath::getSpecialFolder(FNPath::SpecialFolder::ApplicationData)), u16(fromPath(temp.root)));
 
     // Created by identifier as a copy of the application's data folder.
     FObject* object = ClassFactory::instance()->createInstance(IPath::applicationFolderClassId.toTUID());
     ASSERT_NE(object, nullptr);
     ASSERT_TRUE(object->isTypeOf("FNPath", false));
-    EXPECT_EQ(full(*static_cast<FNPath*>(object)), text(fromPath(temp.root)));
+    EXPECT_EQ(full(*static_cast<FNPath*>(object)), u16(fromPath(temp.root)));
     object->release();
 }
 
@@ -563,16 +556,16 @@ TEST(IoPathsSpecial, PathInsideASpecialFolderCreatesWhenAsked) {
 
     // Without the flag a missing special folder keeps its text and the sub-folder is left out.
     FNPath notMade(u"n.txt", FNPath::SpecialFolder::Temporary, FPath::kFile, u"sub", false);
-    EXPECT_EQ(full(notMade), text(fromPath(temp.root / "app" / "n.txt")));
+    EXPECT_EQ(full(notMade), u16(fromPath(temp.root / "app" / "n.txt")));
     EXPECT_FALSE(std::filesystem::exists(temp.root / "app"));
 
     FNPath made(u"n.txt", FNPath::SpecialFolder::Temporary, FPath::kFile, u"sub/deeper", true);
-    EXPECT_EQ(full(made), text(fromPath(temp.root / "app" / "sub" / "deeper" / "n.txt")));
+    EXPECT_EQ(full(made), u16(fromPath(temp.root / "app" / "sub" / "deeper" / "n.txt")));
     EXPECT_TRUE(std::filesystem::is_directory(temp.root / "app" / "sub" / "deeper"));
 
     // The special folder exists now: without the flag the sub-folder text is added but not made.
     FNPath textOnly(u"m", FNPath::SpecialFolder::Temporary, FPath::kFolder, u"later", false);
-    EXPECT_EQ(full(textOnly), text(fromPath(temp.root / "app" / "later" / "m")));
+    EXPECT_EQ(full(textOnly), u16(fromPath(temp.root / "app" / "later" / "m")));
     EXPECT_FALSE(std::filesystem::exists(temp.root / "app" / "later"));
 
     FNPath::setSpecialFolder(FNPath::SpecialFolder::Temporary,

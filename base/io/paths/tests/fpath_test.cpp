@@ -3,6 +3,7 @@
 #include "base/io/paths/fnpath.h"
 
 #include "base/core/object/classfactory.h"
+#include "base/io/paths/tests/pathtesthelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,8 @@
 namespace Korvane {
 namespace {
 
-std::u16string text(const ConstString& s) {
-    std::u16string result;
-    for (uint32 i = 0; i < s.length(); ++i)
-        result.push_back(s.getChar16(i));
-    return result;
-}
-
-std::u16string full(const FPath& path) {
-    return text(path.getFullPathText());
-}
+using PathTest::full;
+using TextTest::u16;
 
 // ---- Splitting ----
 
@@ -55,8 +48,8 @@ TEST(IoPathsSplit, NativeParserSplitsAtTheLastSeparator) {
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(std::string(c.input, c.input + std::char_traits<char16>::length(c.input)));
         FNPath path(ConstString(c.input), FPath::kFile);
-        EXPECT_EQ(text(path.folder()), c.folder);
-        EXPECT_EQ(text(path.name()), c.name);
+        EXPECT_EQ(u16(path.folder()), c.folder);
+        EXPECT_EQ(u16(path.name()), c.name);
         EXPECT_EQ(path.getType(), c.type);
     }
 }
@@ -75,16 +68,16 @@ TEST(IoPathsSplit, NativeParserKeepsTheKindAndIgnoresNull) {
 TEST(IoPathsSplit, GenericSplitKeepsTextWithoutSeparatorAsFolder) {
     FPath path(u"old", u"", FPath::kFile);
     path.setPathAndType(u"abc", FPath::kFile);
-    EXPECT_EQ(text(path.folder()), u"abc");
-    EXPECT_EQ(text(path.name()), u"old"); // the name is left as it was
+    EXPECT_EQ(u16(path.folder()), u"abc");
+    EXPECT_EQ(u16(path.name()), u"old"); // the name is left as it was
 
     path.setPathAndType(u"/", FPath::kFile);
     EXPECT_EQ(path.getType(), FPath::kFolder);
-    EXPECT_EQ(text(path.folder()), u"/");
+    EXPECT_EQ(u16(path.folder()), u"/");
 
     FPath split(ConstString(u"/a/b/"), FPath::kFolder);
-    EXPECT_EQ(text(split.folder()), u"/a/");
-    EXPECT_EQ(text(split.name()), u"b");
+    EXPECT_EQ(u16(split.folder()), u"/a/");
+    EXPECT_EQ(u16(split.name()), u"b");
 }
 
 TEST(IoPathsSplit, ConstructorsJoinFolderAndName) {
@@ -111,11 +104,11 @@ TEST(IoPathsSplit, ConstructorsJoinFolderAndName) {
 TEST(IoPathsSplit, SetFolderAddsTheSeparator) {
     FPath path(u"n", u"", FPath::kFile);
     path.setFolder(u"/a/b");
-    EXPECT_EQ(text(path.folder()), u"/a/b/");
+    EXPECT_EQ(u16(path.folder()), u"/a/b/");
     path.setFolder(u"/c/");
-    EXPECT_EQ(text(path.folder()), u"/c/");
+    EXPECT_EQ(u16(path.folder()), u"/c/");
     path.setFolder(u"");
-    EXPECT_EQ(text(path.folder()), u"");
+    EXPECT_EQ(u16(path.folder()), u"");
 }
 
 // ---- Going down and up ----
@@ -123,8 +116,8 @@ TEST(IoPathsSplit, SetFolderAddsTheSeparator) {
 TEST(IoPathsParents, DescendJoinsTheNameToTheFolder) {
     FPath path(u"a", u"", FPath::kFile);
     path.descendTo(u"b", FPath::kFolder);
-    EXPECT_EQ(text(path.folder()), u"/a/");
-    EXPECT_EQ(text(path.name()), u"b");
+    EXPECT_EQ(u16(path.folder()), u"/a/");
+    EXPECT_EQ(u16(path.name()), u"b");
     EXPECT_TRUE(path.isFolder());
 
     FNPath root(u"/", FPath::kFolder);
@@ -192,10 +185,10 @@ TEST(IoPathsExtensions, BlankRuleWithoutFileType) {
         FNPath path(ConstString(c.name), FPath::kFile);
         String extension(u"untouched");
         EXPECT_EQ(path.getExtension(extension), c.has);
-        EXPECT_EQ(text(extension), c.has ? std::u16string(c.extension) : u"untouched");
+        EXPECT_EQ(u16(extension), c.has ? std::u16string(c.extension) : u"untouched");
         String stem;
         EXPECT_TRUE(path.getNameWithoutExtension(stem));
-        EXPECT_EQ(text(stem), c.stem);
+        EXPECT_EQ(u16(stem), c.stem);
     }
 }
 
@@ -207,27 +200,27 @@ TEST(IoPathsExtensions, FileTypeMatchingUsesBothExtensionsIgnoringCase) {
     EXPECT_FALSE(other.getExtension(extension));
     String stem;
     other.getNameWithoutExtension(stem, true);
-    EXPECT_EQ(text(stem), u"a.aiff");
+    EXPECT_EQ(u16(stem), u"a.aiff");
     other.getNameWithoutExtension(stem, false);
-    EXPECT_EQ(text(stem), u"a");
+    EXPECT_EQ(u16(stem), u"a");
 
     FNPath unix(u"/b.WAVE", FPath::kFile);
     unix.setFileType(wave);
     EXPECT_TRUE(unix.getExtension(extension));
-    EXPECT_EQ(text(extension), u"WAVE");
+    EXPECT_EQ(u16(extension), u"WAVE");
 }
 
 TEST(IoPathsExtensions, GenericDetermineFileTypeTakesTheExtension) {
     FPath path(u"Loop.WAV", u"/x/", FPath::kFile);
     const FFileType& type = path.getFileType();
-    EXPECT_EQ(text(type.getDosType()), u"wav");
-    EXPECT_EQ(text(type.getUnixType()), u"wav");
+    EXPECT_EQ(u16(type.getDosType()), u"wav");
+    EXPECT_EQ(u16(type.getUnixType()), u"wav");
 
     FPath bare(u"README", u"/x/", FPath::kFile);
-    EXPECT_EQ(text(bare.getFileType().getDosType()), u"???");
+    EXPECT_EQ(u16(bare.getFileType().getDosType()), u"???");
 
     FPath folder(u"f", u"/x/", FPath::kFolder);
-    EXPECT_EQ(text(folder.getFileType().getName()), u"Directory");
+    EXPECT_EQ(u16(folder.getFileType().getName()), u"Directory");
     EXPECT_FALSE(folder.peekFileType().isSet());
 }
 
@@ -236,26 +229,26 @@ TEST(IoPathsExtensions, ApplyFileTypeExtension) {
     FNPath beat(u"/s/beat.aif", FPath::kFile);
     beat.setFileType(wave);
     beat.applyFileTypeExtension(true);
-    EXPECT_EQ(text(beat.name()), u"beat.wav");
+    EXPECT_EQ(u16(beat.name()), u"beat.wav");
     beat.applyFileTypeExtension(true); // already there: unchanged
-    EXPECT_EQ(text(beat.name()), u"beat.wav");
+    EXPECT_EQ(u16(beat.name()), u"beat.wav");
 
     FNPath keep(u"/s/beat.aif", FPath::kFile);
     keep.setFileType(wave);
     keep.applyFileTypeExtension(false);
-    EXPECT_EQ(text(keep.name()), u"beat.aif.wav");
+    EXPECT_EQ(u16(keep.name()), u"beat.aif.wav");
 
     FNPath longName(FPath::kFile);
     longName.setName(String(std::u16string(300, u'n').c_str()));
     longName.setFileType(wave);
     longName.applyFileTypeExtension(false);
-    EXPECT_EQ(text(longName.name()), std::u16string(256, u'n') + u".wav");
+    EXPECT_EQ(u16(longName.name()), std::u16string(256, u'n') + u".wav");
 
     // A type without a Windows extension adds no lone dot.
     FNPath plain(u"/s/beat", FPath::kFile);
     plain.setFileType(FFileType("Mime only", nullptr, nullptr, nullptr, "audio/x-test"));
     plain.applyFileTypeExtension(false);
-    EXPECT_EQ(text(plain.name()), u"beat");
+    EXPECT_EQ(u16(plain.name()), u"beat");
 }
 
 // ---- Comparison and hashing ----
@@ -389,20 +382,12 @@ TEST(IoPathsKinds, AbsolutePaths) {
     EXPECT_FALSE(FPath(u"x", u"y/", FPath::kFile).isAbsolute());
 }
 
-TEST(IoPathsKinds, ClassRegistryAndInterfaces) {
+TEST(IoPathsKinds, InterfaceIdentifiersMakeFilePaths) {
     ClassFactory* factory = ClassFactory::instance();
     ASSERT_NE(factory, nullptr);
-    for (const char8* name : {"FPath", "FNPath"}) {
-        FObject* object = factory->createInstanceByName(name);
-        ASSERT_NE(object, nullptr) << name;
-        EXPECT_TRUE(object->isTypeOf(name, false));
-        EXPECT_TRUE(object->isTypeOf("CmObject", true));
-        object->release();
-    }
     for (const FUID& id : {IPath::iid, IPath::iid2}) {
         FObject* object = factory->createInstance(id.toTUID());
         ASSERT_NE(object, nullptr);
-        EXPECT_TRUE(object->isTypeOf("FNPath", false));
         void* part = nullptr;
         EXPECT_EQ(object->queryInterface(id.toTUID(), &part), kResultOk);
         ASSERT_NE(part, nullptr);
@@ -412,10 +397,6 @@ TEST(IoPathsKinds, ClassRegistryAndInterfaces) {
         static_cast<IPath*>(part)->release();
         object->release();
     }
-    FNPath path(FPath::kFile);
-    EXPECT_EQ(path.getMetaClass(), &FNPath::metaClassRecord);
-    EXPECT_TRUE(path.isTypeOf("FPath", true));
-    EXPECT_FALSE(path.isTypeOf("FPath", false));
 }
 
 // ---- IPath ----
@@ -477,8 +458,8 @@ TEST(IoPathsInterface, FileTypeRecordRoundTrip) {
     IPath* part = &path;
     EXPECT_EQ(part->setFileType(&in), kResultOk);
     EXPECT_EQ(path.peekFileType().getMacType(), 0x54455854u);
-    EXPECT_EQ(text(path.peekFileType().getDosType()), u"xyz");
-    EXPECT_EQ(text(path.peekFileType().getName()), u"Some Type");
+    EXPECT_EQ(u16(path.peekFileType().getDosType()), u"xyz");
+    EXPECT_EQ(u16(path.peekFileType().getName()), u"Some Type");
 
     FileTypeInfo out;
     EXPECT_EQ(part->getFileType(&out), kResultOk);
@@ -491,7 +472,7 @@ TEST(IoPathsInterface, FileTypeRecordRoundTrip) {
     std::memset(raw.dosType, 'q', sizeof raw.dosType);
     std::memset(raw.name, 'N', sizeof raw.name);
     part->setFileType(&raw);
-    EXPECT_EQ(text(path.peekFileType().getDosType()), std::u16string(8, u'q'));
+    EXPECT_EQ(u16(path.peekFileType().getDosType()), std::u16string(8, u'q'));
     EXPECT_EQ(path.peekFileType().getName().length(), 64u);
 }
 
@@ -500,8 +481,8 @@ TEST(IoPathsInterface, ConstructFromAnotherComponentsPath) {
     source.setFileType(FFileType("Text", "TEXT", "txt"));
     FPath generic(static_cast<IPath*>(&source));
     EXPECT_EQ(full(generic), u"/a/b/c.txt");
-    EXPECT_EQ(text(generic.name()), u"c.txt");
-    EXPECT_EQ(text(generic.peekFileType().getDosType()), u"txt");
+    EXPECT_EQ(u16(generic.name()), u"c.txt");
+    EXPECT_EQ(u16(generic.peekFileType().getDosType()), u"txt");
 
     FNPath folder(u"/a/b", FPath::kAlternateFolder);
     FNPath native(static_cast<IPath*>(&folder));

@@ -3,6 +3,7 @@
 #include "base/core/attributes/fattributes.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/core/streams/fstream.h"
+#include "base/core/text/tests/texttesthelpers.h"
 #include "base/io/archive/binaryobjectarchive.h"
 #include "base/io/files/tests/nativefilestesthelpers.h"
 #include "base/io/paths/fnpath.h"
@@ -20,12 +21,7 @@ using namespace Korvane;
 
 namespace {
 
-std::u16string u16(const ConstString& s) {
-    std::u16string r;
-    for (uint32 i = 0; i < s.length(); ++i)
-        r.push_back(s.getChar16(i));
-    return r;
-}
+using TextTest::u16;
 
 std::u16string urlText(const FUrl& url) {
     String text;

@@ -292,15 +292,24 @@ TEST_F(UrlHttp, CancelFromAnotherThreadFailsTheOpen) {
     handler->cancel(); // before an open: nothing held, and the next open is not affected
     EXPECT_EQ(fetch(*url), "Hello, world!\n");
     handler->close();
-    // The server answers this one only after half a minute; the open blocks in its read until cancelled.
+    // The server holds this answer back until released; the open blocks in its read until cancelled. The
+    // cancel comes only once the server has the request, so it finds the open under way however the two
+    // threads are scheduled.
     url->setFile(String("stall"), false);
-    std::thread canceller([handler] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string seenText = at("/stall-seen");
+    std::string seen;
+    std::thread canceller([handler, &seenText, &seen] {
+        UrlPtr probe = makeUrl(seenText);
+        seen = fetch(*probe);
         handler->cancel();
     });
     EXPECT_FALSE(handler->open());
     canceller.join();
+    EXPECT_EQ(seen, "seen");
     EXPECT_EQ(handler->getStream(), nullptr);
+    // The cancel ended the open, not the server giving up its stall.
+    UrlPtr release = makeUrl(at("/stall-release"));
+    EXPECT_EQ(fetch(*release), "released");
 }
 
 class UrlHttps : public ::testing::Test {

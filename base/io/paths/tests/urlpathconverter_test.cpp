@@ -1,5 +1,6 @@
 // UrlPathConverter: native path <-> "file" URL.
 
+#include "base/core/text/tests/texttesthelpers.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/furl.h"
 #include "base/io/paths/urlpathconverter.h"
@@ -12,12 +13,7 @@ using namespace Korvane;
 
 namespace {
 
-std::u16string u16(const ConstString& s) {
-    std::u16string r;
-    for (uint32 i = 0; i < s.length(); ++i)
-        r.push_back(s.getChar16(i));
-    return r;
-}
+using TextTest::u16;
 
 } // namespace
 

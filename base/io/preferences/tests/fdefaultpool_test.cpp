@@ -6,10 +6,9 @@
 #include "base/core/streams/fstream.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/preferences/preferencesfile.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 #include <atomic>
 #include <string>
@@ -103,7 +102,6 @@ TEST(IoPreferencesGroups, InterfaceIdentifiersAndMainStoreCounting) {
     void* file = nullptr;
     ASSERT_EQ(pool->queryInterface(IDefaultPoolFile::iid.toTUID(), &file), kResultOk);
     pool->release();
-    EXPECT_TRUE(pool->isTypeOf("CmObject") && pool->isTypeOf("FObject"));
 
     FDefaultPool& main = FDefaultPool::getMainStore();
     EXPECT_EQ(main.addRef(), 1u);
@@ -226,15 +224,10 @@ class IoPreferencesFile : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (!GetParam()) PreferencesFile::setFormat(&PreferencesFile::writeBinary, &PreferencesFile::readBinary);
-        // Tests run in parallel processes: the folder is named after the test and a random number.
-        FNPath temp = FNPath::getSpecialFolder(FNPath::SpecialFolder::Temporary);
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("prefs_test_") + test->test_suite_name() + "_" + test->name() + "_" +
-                           std::to_string(std::random_device{}());
-        for (char& c : name)
-            if (c == '/') c = '_';
-        folder = FNPath(String(name.c_str()), temp, FPath::kFolder);
-        files().removeFolder(&folder, true);
+        // The preferences folder is made through the file system inside a temporary folder of the test's own.
+        String text;
+        text.assignFromUtf8(temporary.file("prefs").c_str());
+        folder = FNPath(text, FPath::kFolder);
         ASSERT_TRUE(files().createFolder(&folder));
         FDefaultPool::setFolder(&folder);
         FDefaultPool::setIgnored(false);
@@ -244,7 +237,6 @@ protected:
         PreferencesFile::setWriteStreamFilter(nullptr);
         FDefaultPool::setFolder(nullptr);
         FDefaultPool::setIgnored(false);
-        files().removeFolder(&folder, true);
     }
     static FNFileSystem& files() { return FNFileSystem::instance(); }
     PreferencesFile file() { return PreferencesFile(folder, FDefaultPool::kFileName); }
@@ -280,6 +272,7 @@ protected:
         return value;
     }
 
+    TestSupport::TemporaryFolder temporary;
     FNPath folder;
 };
 

@@ -2,9 +2,12 @@
 // to fail, and a byte pattern.
 #pragma once
 
+#include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 #include "base/core/streams/tests/streamtesthelpers.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Korvane::BlockStreamTest {
@@ -64,11 +67,12 @@ public:
     int seeks = 0;
 };
 
-// The object's reference count.
-inline uint32 references(FStream* object) {
-    object->addRef();
-    return object->release();
+// A source with one reference held by the test.
+inline IPtr<RecordingStream> makeSource(std::vector<uint8> bytes) {
+    return IPtr<RecordingStream>(new RecordingStream(std::move(bytes)), false);
 }
+
+using TestSupport::refCountOf;
 
 inline std::vector<uint8> pattern(size_t size, unsigned seed = 0) {
     std::vector<uint8> bytes(size);

@@ -13,14 +13,11 @@
 namespace Korvane {
 namespace {
 
+using BlockStreamTest::makeSource;
 using BlockStreamTest::pattern;
 using BlockStreamTest::RecordingStream;
-using BlockStreamTest::references;
+using BlockStreamTest::refCountOf;
 using BlockStreamTest::Transfer;
-
-IPtr<RecordingStream> makeSource(std::vector<uint8> bytes) {
-    return IPtr<RecordingStream>(new RecordingStream(std::move(bytes)), false);
-}
 
 TEST(IoBlockStream, IdentityAndClone) {
     auto source = makeSource(pattern(300));
@@ -34,7 +31,7 @@ TEST(IoBlockStream, IdentityAndClone) {
     EXPECT_EQ(copy->getOrigin(), 100);
     EXPECT_FALSE(copy->isWriting());
     EXPECT_EQ(copy->getSource(), source.get());
-    EXPECT_EQ(references(source.get()), 3u);
+    EXPECT_EQ(refCountOf(source.get()), 3u);
     EXPECT_EQ(copy->tell(), 0);
 }
 

@@ -13,14 +13,11 @@
 namespace Korvane {
 namespace {
 
+using BlockStreamTest::makeSource;
 using BlockStreamTest::pattern;
 using BlockStreamTest::RecordingStream;
-using BlockStreamTest::references;
+using BlockStreamTest::refCountOf;
 using BlockStreamTest::Transfer;
-
-IPtr<RecordingStream> makeSource(std::vector<uint8> bytes) {
-    return IPtr<RecordingStream>(new RecordingStream(std::move(bytes)), false);
-}
 
 TEST(IoBlockStreamReader, IdentityAndReferences) {
     auto source = makeSource(pattern(10));
@@ -30,12 +27,12 @@ TEST(IoBlockStreamReader, IdentityAndReferences) {
         for (const char* name : {"FBlockStreamReader", "FStream", "CmObject", "FObject"})
             EXPECT_TRUE(reader->isTypeOf(name, true)) << name;
         EXPECT_EQ(reader->getMetaClass(), &FStream::metaClassRecord);
-        EXPECT_EQ(references(source.get()), 2u);
+        EXPECT_EQ(refCountOf(source.get()), 2u);
         IPtr<FBlockStreamReader> copy(static_cast<FBlockStreamReader*>(reader->clone()), false);
         EXPECT_EQ(copy->getSource(), source.get());
-        EXPECT_EQ(references(source.get()), 3u);
+        EXPECT_EQ(refCountOf(source.get()), 3u);
     }
-    EXPECT_EQ(references(source.get()), 1u);
+    EXPECT_EQ(refCountOf(source.get()), 1u);
 
     IPtr<FBlockStreamReader> empty(new FBlockStreamReader(), false);
     uint8 byte;

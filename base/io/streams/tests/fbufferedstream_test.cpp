@@ -19,17 +19,13 @@
 namespace Korvane {
 namespace {
 
+using BlockStreamTest::makeSource;
 using BlockStreamTest::pattern;
 using BlockStreamTest::RecordingStream;
-using BlockStreamTest::references;
+using BlockStreamTest::refCountOf;
 using BlockStreamTest::Transfer;
 
 constexpr int64 kMax = std::numeric_limits<int64>::max();
-
-// A source with one reference held by the test.
-IPtr<RecordingStream> makeSource(std::vector<uint8> bytes) {
-    return IPtr<RecordingStream>(new RecordingStream(std::move(bytes)), false);
-}
 
 // Every transfer to the source was one whole block at a block-aligned position.
 void expectWholeBlocks(const RecordingStream& source, int64 blockSize) {
@@ -63,9 +59,9 @@ TEST(IoBufferedStream, AttachingTakesPositionSizeAndByteOrderOfTheSource) {
     EXPECT_EQ(stream->getEnd(), 10000);
     EXPECT_EQ(stream->byteOrder, FStreamer::kBigEndian);
     EXPECT_EQ(source->position, 5000); // moved back after asking for the end
-    EXPECT_EQ(references(source.get()), 2u);
+    EXPECT_EQ(refCountOf(source.get()), 2u);
     stream->setSource(nullptr);
-    EXPECT_EQ(references(source.get()), 1u);
+    EXPECT_EQ(refCountOf(source.get()), 1u);
 }
 
 TEST(IoBufferedStream, ReadingLoadsWholeBlocksUpToTheEnd) {
@@ -386,7 +382,7 @@ TEST(IoBufferedStream, CloneHoldsTheSameSourceAndACopyOfTheBlock) {
     EXPECT_EQ(stream->writeRaw("q", 1), 1);
     IPtr<FBufferedStream> copy(static_cast<FBufferedStream*>(stream->clone()), false);
     EXPECT_EQ(copy->getSource(), source.get());
-    EXPECT_EQ(references(source.get()), 3u);
+    EXPECT_EQ(refCountOf(source.get()), 3u);
     EXPECT_EQ(copy->tell(), 21);
     EXPECT_EQ(copy->getEnd(), 40);
     EXPECT_EQ(copy->getBlockFill(), stream->getBlockFill());
@@ -396,7 +392,7 @@ TEST(IoBufferedStream, CloneHoldsTheSameSourceAndACopyOfTheBlock) {
     EXPECT_EQ(c, 'q');
     copy.reset();
     stream.reset();
-    EXPECT_EQ(references(source.get()), 1u);
+    EXPECT_EQ(refCountOf(source.get()), 1u);
     EXPECT_EQ(source->data[20], 'q');
 }
 

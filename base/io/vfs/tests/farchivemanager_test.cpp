@@ -47,11 +47,11 @@ TEST(IoArchiveManagerPaths, SplitsSchemeIdentifierRootAndEntry) {
         IPtr<FPath> path = c.native ? IPtr<FPath>(nativeArchivePath(c.text)) : genericPath(c.text);
         String scheme, identifier, root;
         ASSERT_TRUE(FArchiveManager::getArchiveScheme(path, scheme));
-        EXPECT_EQ(textOf(scheme), c.scheme);
+        EXPECT_EQ(u16(scheme), c.scheme);
         ASSERT_TRUE(FArchiveManager::getArchiveId(path, identifier));
-        EXPECT_EQ(textOf(identifier), c.identifier);
+        EXPECT_EQ(u16(identifier), c.identifier);
         ASSERT_TRUE(FArchiveManager::getArchiveRootText(path, root));
-        EXPECT_EQ(textOf(root), c.root);
+        EXPECT_EQ(u16(root), c.root);
         IPtr<FPath> entry(FArchiveManager::getArchiveEntryPath(path), false);
         EXPECT_EQ(fullOf(entry), c.entry);
     }
@@ -67,7 +67,7 @@ TEST(IoArchiveManagerPaths, RefusesTextsWithoutAValidScheme) {
         u"qevsound:/ABCD/f",     // one slash only
     };
     for (const char16* text : texts) {
-        const std::u16string wide = textOf(text);
+        const std::u16string wide = u16(text);
         SCOPED_TRACE(std::string(wide.begin(), wide.end()));
         IPtr<FPath> path = genericPath(text);
         String scheme, identifier;
@@ -84,7 +84,7 @@ TEST(IoArchiveManagerPaths, RefusesTextsWithoutAValidScheme) {
 TEST(IoArchiveManagerPaths, FileSchemeRootHasNoIdentifier) {
     String root;
     ASSERT_TRUE(FArchiveManager::getArchiveRootText(genericPath(u"file:///home/a.wav"), root));
-    EXPECT_EQ(textOf(root), u"file://");
+    EXPECT_EQ(u16(root), u"file://");
     IPtr<FPath> entry(FArchiveManager::getArchiveEntryPath(genericPath(u"file:///home/a.wav")), false);
     EXPECT_EQ(fullOf(entry), u"/home/a.wav");
 }
@@ -135,7 +135,7 @@ TEST(IoArchiveManagerPaths, VfsIdentifierIsTheArchiveFilePath) {
         const bool found = FArchiveManager::getArchiveId(path, identifier);
         if (c.identifier) {
             ASSERT_TRUE(found) << fullOf(path).size();
-            EXPECT_EQ(textOf(identifier), c.identifier);
+            EXPECT_EQ(u16(identifier), c.identifier);
         } else {
             EXPECT_FALSE(found) << fullOf(path).size();
         }
@@ -187,7 +187,7 @@ TEST(IoArchiveManagerPaths, UrlsArePercentDecodedIntoAGenericPath) {
     ASSERT_TRUE(converted);
     EXPECT_NE(converted.get(), url.get());
     EXPECT_TRUE(converted->folder().isEmpty());
-    EXPECT_EQ(textOf(converted->name()), u"qevsound://ABCD/My Drums/K\u00e9ck.wav");
+    EXPECT_EQ(u16(converted->name()), u"qevsound://ABCD/My Drums/K\u00e9ck.wav");
     IPtr<FPath> entry(FArchiveManager::getArchiveEntryPath(url), false);
     EXPECT_EQ(fullOf(entry), u"/My Drums/K\u00e9ck.wav");
 
@@ -214,7 +214,7 @@ TEST_F(IoArchiveManager, ResolvesEachSchemeToTheEntryInsideItsArchive) {
         fs->addFolder(u"/Drums");
         fs->addFile(u"/Drums/Kick.wav", "kick" + std::to_string(i));
         ASSERT_TRUE(manager.mount(fs, schemes[i], ids[i]));
-        const std::u16string url = std::u16string(schemes[i]) + u"://" + textOf(ids[i]) + u"/Drums/Kick.wav";
+        const std::u16string url = std::u16string(schemes[i]) + u"://" + u16(ids[i]) + u"/Drums/Kick.wav";
 
         for (IPtr<FPath> path : {IPtr<FPath>(nativeArchivePath(url.c_str())), genericPath(url.c_str())}) {
             IPtr<FFileSystem> found = manager.findArchive(path);
@@ -238,12 +238,12 @@ TEST_F(IoArchiveManager, ResolvesEachSchemeToTheEntryInsideItsArchive) {
         EXPECT_TRUE(FNFileSystem::instance().exists(native));
         String volume;
         EXPECT_TRUE(FNFileSystem::instance().getVolumeName(native, volume));
-        EXPECT_EQ(textOf(volume), std::u16string(schemes[i]) + u"://" + textOf(ids[i]));
+        EXPECT_EQ(u16(volume), std::u16string(schemes[i]) + u"://" + u16(ids[i]));
         EXPECT_EQ(FNFileSystem::instance().getFileSize(native), 5);
         EXPECT_TRUE(FNFileSystem::instance().folderExists(nativeArchivePath(
-            (std::u16string(schemes[i]) + u"://" + textOf(ids[i]) + u"/Drums").c_str(), FPath::kFolder)));
+            (std::u16string(schemes[i]) + u"://" + u16(ids[i]) + u"/Drums").c_str(), FPath::kFolder)));
         EXPECT_FALSE(FNFileSystem::instance().exists(
-            nativeArchivePath((std::u16string(schemes[i]) + u"://" + textOf(ids[i]) + u"/Snare.wav").c_str())));
+            nativeArchivePath((std::u16string(schemes[i]) + u"://" + u16(ids[i]) + u"/Snare.wav").c_str())));
     }
     EXPECT_EQ(manager.countEntries(), 4);
 }
@@ -389,7 +389,7 @@ TEST_F(IoArchiveManager, IteratesAnArchiveFolderThroughThePluginServices) {
     services.newUrlWrapperIterator = [](FFileSystem* system, FPath* entry, const String& root) -> FFileIterator* {
         seenSystem = system;
         seenFolder = fullOf(entry);
-        seenRoot = textOf(root);
+        seenRoot = u16(root);
         return new FFileIterator(entry);
     };
     FArchiveManager::installPluginArchiveServices(&services);
@@ -409,7 +409,7 @@ TEST_F(IoArchiveManager, VfsPathsMountAPluginArchiveOnDemand) {
     IPtr<FPath> generic(new FPath(u"A.wav", u"vfs:///media/x.aaf//Clips/", FPath::kFile), false);
     String identifier;
     ASSERT_TRUE(FArchiveManager::getArchiveId(path, identifier)); // the native form keeps its double separators
-    EXPECT_EQ(textOf(identifier), u"/media/x.aaf");
+    EXPECT_EQ(u16(identifier), u"/media/x.aaf");
     // Without a handler nothing is mounted and the next call tries again.
     EXPECT_FALSE(manager.findArchive(generic));
     PluginArchiveServices services;

@@ -111,7 +111,7 @@ TEST_F(IoVfsFolderMount, IteratingYieldsPathsRelativeToTheMount) {
     std::vector<std::u16string> names;
     while (FPath* entry = iterator->next()) {
         EXPECT_EQ(iterator->current(), entry);
-        EXPECT_EQ(textOf(entry->folder()), u"/Drums/");
+        EXPECT_EQ(u16(entry->folder()), u"/Drums/");
         names.push_back(fullOf(entry));
     }
     iterator->release();
@@ -164,7 +164,7 @@ TEST_F(IoVfsArchiveMount, FileWithoutHandlerHasNoTarget) {
     EXPECT_EQ(vfs->newIterator(genericPath(u"/", FPath::kFolder), 0), nullptr);
     String volume(u"v");
     EXPECT_FALSE(vfs->getVolumeName(kick, volume));
-    EXPECT_EQ(textOf(volume), u"v");
+    EXPECT_EQ(u16(volume), u"v");
 }
 
 TEST_F(IoVfsArchiveMount, FirstRegisteredHandlerMakesTheTarget) {

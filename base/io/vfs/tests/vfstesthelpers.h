@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/core/object/iptr.h"
+#include "base/core/text/tests/texttesthelpers.h"
 #include "base/io/files/ffilesystem.h"
 #include "base/io/files/tests/memoryfilesystem.h"
 #include "base/io/paths/fnpath.h"
@@ -14,15 +15,10 @@ namespace Korvane::VfsManagerTest {
 
 using FilesTest::MemoryFileSystem;
 
-inline std::u16string textOf(const ConstString& text) {
-    std::u16string result;
-    for (uint32 i = 0; i < text.length(); ++i)
-        result.push_back(text.charAt(i));
-    return result;
-}
+using TextTest::u16;
 
 inline std::u16string fullOf(const FPath* path) {
-    return path ? textOf(path->getFullPathText()) : u"<null>";
+    return path ? u16(path->getFullPathText()) : u"<null>";
 }
 
 // A generic path split from the text (folder and name).

@@ -1,9 +1,11 @@
 // Crash signal services: signal kinds, the signal-safe clock, memory and module look-ups, report file
 // output, and the handler ending a child process by its signal.
 #include "base/os/crash/oscrash.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -48,22 +50,42 @@ TEST(CrashOsSignals, KindsOfSignalsAndCodes) {
     }
 }
 
+// The C library's local time of the system clock.
+std::tm libraryLocalTime() {
+    const time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
 TEST(CrashOsServices, LocalTimeMatchesTheLibrary) {
     prepareLocalTime();
-    CrashTime now;
-    ASSERT_TRUE(localTimeNow(now));
-    const time_t seconds = time(nullptr);
-    struct tm local;
-    ASSERT_NE(localtime_r(&seconds, &local), nullptr);
-    EXPECT_EQ(now.year, local.tm_year + 1900);
-    EXPECT_EQ(now.month, local.tm_mon + 1);
-    EXPECT_EQ(now.day, local.tm_mday);
-    EXPECT_EQ(now.hour, local.tm_hour);
-    // The minute may have turned between the two readings.
-    EXPECT_LE((local.tm_min - now.minute + 60) % 60, 1);
+    // Read on either side of the library's readings; again when the minute turned in between, so that an
+    // hour, day or year that changed too does not show as a difference.
+    bool compared = false;
+    for (int attempt = 0; attempt < 5 && !compared; ++attempt) {
+        const std::tm before = libraryLocalTime();
+        CrashTime now;
+        ASSERT_TRUE(localTimeNow(now));
+        const std::tm after = libraryLocalTime();
+        if (before.tm_min != after.tm_min) continue;
+        EXPECT_EQ(now.year, before.tm_year + 1900);
+        EXPECT_EQ(now.month, before.tm_mon + 1);
+        EXPECT_EQ(now.day, before.tm_mday);
+        EXPECT_EQ(now.hour, before.tm_hour);
+        EXPECT_EQ(now.minute, before.tm_min);
+        compared = true;
+    }
+    EXPECT_TRUE(compared) << "the minute turned during every reading";
 
-    EXPECT_EQ(timeText(0).size(), 24u); // "Thu Jan  1 00:00:00 1970" in some zone
-    EXPECT_EQ(timeText(0).back(), '0');
+    // ctime's text of the epoch in the process's zone: 31 December 1969 in a zone behind universal time.
+    const time_t epoch = 0;
+    std::tm local{};
+    ASSERT_NE(localtime_r(&epoch, &local), nullptr);
+    char expected[64] = {};
+    ASSERT_GT(std::strftime(expected, sizeof expected, "%a %b %e %H:%M:%S %Y", &local), 0u);
+    EXPECT_EQ(timeText(0), expected);
+    EXPECT_EQ(timeText(0).size(), 24u);
 }
 
 int markerFunction() {
@@ -98,8 +120,8 @@ TEST(CrashOsServices, MemoryAndMappedFiles) {
 
 TEST(CrashOsServices, ReportFilesAppend) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("korvane-oscrash-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    TestSupport::TemporaryFolder temporary;
+    const fs::path folder = temporary / "reports";
     const fs::path sub = folder / "CrashDumps";
     EXPECT_FALSE(pathExists(folder.c_str()));
     makeFolder(folder.c_str());
@@ -121,7 +143,6 @@ TEST(CrashOsServices, ReportFilesAppend) {
     EXPECT_EQ(openReportFile(""), -1);
     EXPECT_GT(fileModificationTime(file.c_str()), 0);
     EXPECT_EQ(fileModificationTime((folder / "none").c_str()), 0);
-    fs::remove_all(folder);
 }
 
 // Ends the child with an exit code of its own unless the handler saw an abort.

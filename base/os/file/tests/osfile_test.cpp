@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace Korvane::Os {
 namespace {
 
@@ -142,7 +144,17 @@ TEST_F(IoNativeFilesOs, MovesAcrossFileSystemsByCopying) {
     std::error_code error;
     if (!fs::is_directory(other, error) || fs::equivalent(other, root, error))
         GTEST_SKIP() << "no second file system to move to";
-    const std::string target = (other / ("kr-os-move-" + root.filename().string())).string();
+    // A name of this run's own (the process and its fresh folder), so that the files of other runs sharing
+    // the folder, or left there by one that crashed, are never taken for this one's.
+    const std::string targetName = "kr-os-move-" + std::to_string(getpid()) + "-" + root.filename().string();
+    const std::string target = (other / targetName).string();
+    struct Remover {
+        std::string path;
+        ~Remover() {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    } remover{target};
     const std::string content(100000, 'm');
     write(at("source"), content);
     fs::permissions(at("source"), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
@@ -152,15 +164,16 @@ TEST_F(IoNativeFilesOs, MovesAcrossFileSystemsByCopying) {
     EXPECT_EQ(read(target), content);
     EXPECT_FALSE(fs::exists(at("source")));
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    // The temporary was made beside the target as "." + name + "." + random part.
+    const std::string temporaryPrefix = "." + targetName + ".";
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(other))
-        if (entry.path().filename().string().find(".kr-os-move-") == 0) left.insert(entry.path().string());
+        if (entry.path().filename().string().rfind(temporaryPrefix, 0) == 0) left.insert(entry.path().string());
     EXPECT_TRUE(left.empty()) << "no temporary is left behind";
     // Never onto an existing file there either.
     write(at("again"), "again");
     EXPECT_EQ(moveFile(at("again").c_str(), target.c_str()), EEXIST);
     EXPECT_EQ(read(target), content);
-    fs::remove(target);
 }
 
 TEST_F(IoNativeFilesOs, TemporariesBesideATarget) {

@@ -1,5 +1,7 @@
 #include "base/os/fsmonitor/osfsmonitor.h"
 #include "base/os/net/osspawn.h"
+#include "base/os/tests/programs.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -23,13 +24,6 @@ namespace fs = std::filesystem;
 using Seen = std::pair<int32_t, std::string>; // action, name relative to the tree's root
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(20);
-
-fs::path makeFolder() {
-    std::random_device random;
-    fs::path folder = fs::temp_directory_path() / ("kr-fsmon-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(folder);
-    return folder;
-}
 
 void touch(const fs::path& path) {
     std::ofstream(path) << "x";
@@ -70,16 +64,12 @@ public:
 class FsMonWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = makeFolder();
         watcher.reset(FsWatcher::create());
         ASSERT_NE(watcher, nullptr);
     }
-    void TearDown() override {
-        watcher.reset();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
+    void TearDown() override { watcher.reset(); }
+    TestSupport::TemporaryFolder temporary;
+    const fs::path root = temporary.path();
     std::unique_ptr<FsWatcher> watcher;
 };
 
@@ -132,7 +122,8 @@ TEST_F(FsMonWatcherTest, ItemsMadeInANewFolderBeforeItsWatchAreReported) {
 }
 
 TEST_F(FsMonWatcherTest, MovesAcrossTheTreeBorderAreRemovalsAndAdditions) {
-    const fs::path outside = makeFolder();
+    TestSupport::TemporaryFolder outsideFolder;
+    const fs::path outside = outsideFolder.path();
     fs::create_directory(root / "w");
     ASSERT_GT(watcher->addTree((root / "w").string(), kFsWatchSubtree), 0);
     Reader reader(*watcher);
@@ -152,7 +143,6 @@ TEST_F(FsMonWatcherTest, MovesAcrossTheTreeBorderAreRemovalsAndAdditions) {
     ASSERT_TRUE(reader.readUntilSeen(kFsAdded, "marker"));
     for (const FsEvent& e : reader.events)
         EXPECT_EQ(e.name.find("ghost"), std::string::npos) << e.name;
-    fs::remove_all(outside);
 }
 
 TEST_F(FsMonWatcherTest, OptionsAndOverlappingTrees) {
@@ -219,14 +209,7 @@ TEST_F(FsMonWatcherTest, WakeEndsABlockingRead) {
 
 // --- the same operations as seen by inotifywait ---
 
-bool hasProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && fs::exists(fs::path(folder) / name)) return true;
-    return false;
-}
+using TestSupport::hasProgram;
 
 // inotifywait's lines "EVENTS|path" as actions and names relative to the root.
 std::set<Seen> readInotifywait(const fs::path& log, const fs::path& root) {
@@ -253,7 +236,7 @@ std::set<Seen> readInotifywait(const fs::path& log, const fs::path& root) {
 
 TEST_F(FsMonWatcherTest, SeesWhatInotifywaitSees) {
     if (!hasProgram("inotifywait")) GTEST_SKIP() << "inotifywait is not installed";
-    const fs::path logFolder = makeFolder();
+    TestSupport::TemporaryFolder logFolder;
     const fs::path log = logFolder / "inotifywait.log";
     int32_t pid = 0;
     ASSERT_EQ(Net::spawnProcess({"inotifywait", "-m", "-r", "-q", "-o", log.string(), "--format", "%e|%w%f", "-e",
@@ -316,7 +299,6 @@ TEST_F(FsMonWatcherTest, SeesWhatInotifywaitSees) {
     EXPECT_EQ(ours, theirs);
     EXPECT_TRUE(ours.count({kFsRenamedOld, "sub2/b.txt"}) && ours.count({kFsRenamedNew, "top.txt"}));
     EXPECT_TRUE(ours.count({kFsRemoved, "sub2/deep/c"}));
-    fs::remove_all(logFolder);
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "base/os/net/osspawn.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,10 +19,9 @@ public:
     // dataFolder holds httpserver.py and the certificates; certificate is the file name stem of a
     // "<stem>-cert.pem" / "<stem>-key.pem" pair for TLS, or empty for plain HTTP.
     bool start(const std::string& dataFolder, const std::string& certificate = std::string()) {
-        std::random_device random;
-        portFile = (std::filesystem::temp_directory_path() /
-                    ("kr-http-" + std::to_string(random()) + "-" + std::to_string(random()) + ".port"))
-                       .string();
+        portFile = folder.file("port");
+        std::error_code ignored;
+        std::filesystem::remove(portFile, ignored);
         std::vector<std::string> arguments{"python3", dataFolder + "/httpserver.py", portFile};
         if (!certificate.empty()) {
             arguments.push_back("--tls");
@@ -52,6 +51,7 @@ public:
 
 private:
     int32_t pid = 0;
+    TestSupport::TemporaryFolder folder; // holds the port file
     std::string portFile;
 };
 

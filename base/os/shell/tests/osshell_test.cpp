@@ -1,5 +1,6 @@
 // Starting programs with argument vectors and the user's trash (inside a temporary data folder).
 #include "base/os/shell/osshell.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <regex>
 
 namespace Korvane::Os {
@@ -16,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestSupport::readFile;
 
 TEST(IoShellPrograms, ArgumentVectorsKeepTheTargetWhole) {
     const std::string saved = openerProgram();
@@ -72,8 +68,6 @@ TEST(IoShellTrash, PercentEncodesPaths) {
 class IoShellTrashFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        root = fs::temp_directory_path() / ("kr-shell-trash-" + std::to_string(random()));
         fs::create_directories(root / "data");
         fs::create_directories(root / "work");
         const char* old = std::getenv("XDG_DATA_HOME");
@@ -86,10 +80,9 @@ protected:
             setenv("XDG_DATA_HOME", oldValue.c_str(), 1);
         else
             unsetenv("XDG_DATA_HOME");
-        std::error_code error;
-        fs::remove_all(root, error);
     }
-    fs::path root;
+    TestSupport::TemporaryFolder temporary;
+    const fs::path root = temporary.path();
     bool hadOld = false;
     std::string oldValue;
 };

@@ -124,7 +124,8 @@ TEST(OsThread, TerminateEndsABlockedThreadAndFreesWhatItHeld) {
         EXPECT_TRUE(terminateThread(thread));
         EXPECT_EQ(waitThread(thread, 0), kWaitSignalled);
         EXPECT_TRUE(terminateThread(thread)) << "already gone";
-        EXPECT_FALSE(threadExists(id));
+        // The system may list a joined thread's id for a moment longer.
+        EXPECT_TRUE(eventually([&] { return !threadExists(id); }));
         closeThread(thread);
     }
     // The cancelled waiter gave the event's lock back.

@@ -120,8 +120,6 @@ TEST(ValuesDelegatingUnknown, QueriesGoToTheWrappedObject) {
     answer = &wrapper;
     EXPECT_EQ(empty.queryInterface(FUnknown::iid.toTUID(), &answer), kNoInterface);
     EXPECT_EQ(answer, nullptr);
-    EXPECT_STREQ(empty.className(), "CmDelegatingUnknown");
-    EXPECT_TRUE(empty.isTypeOf("CmObject", true));
 }
 
 TEST(ValuesDelegatingUnknown, WrappersOfTheSameObjectAreEqual) {

@@ -262,7 +262,6 @@ TEST(PlatformComponentsDescription, DefaultsAndNames) {
     EXPECT_TRUE(description->isActive());
     EXPECT_EQ(description->classFlags, 0u);
     EXPECT_EQ(description->createInstance(nullptr), nullptr);
-    EXPECT_TRUE(description->isTypeOf("CmObject"));
     description->setName("Wide");
     String name = description->getName();
     EXPECT_TRUE(name.isWide());
@@ -278,7 +277,6 @@ TEST(PlatformComponentsDescription, DefaultsAndNames) {
 
 TEST(PlatformComponentsRegistryInterface, LivesAsLongAsTheProcess) {
     FComponentRegistry& registry = FComponentRegistry::instance();
-    EXPECT_TRUE(registry.isTypeOf("FComponentRegistry", false));
     IComponentRegistry* itf = nullptr;
     ASSERT_EQ(registry.queryInterface(IComponentRegistry::iid.toTUID(), reinterpret_cast<void**>(&itf)), kResultOk);
     ASSERT_EQ(itf, static_cast<IComponentRegistry*>(&registry));
@@ -289,7 +287,6 @@ TEST(PlatformComponentsRegistryInterface, LivesAsLongAsTheProcess) {
     EXPECT_EQ(itf->addRef(), 1u);
     EXPECT_EQ(itf->countComponents("PlatformComponents None"), 0);
     EXPECT_EQ(itf->registerFactoryClasses(nullptr, nullptr), kInvalidArgument);
-    EXPECT_TRUE(registry.isTypeOf("FModuleManager"));
     EXPECT_EQ(registry.clone(), nullptr);
 
     // The class factory hands out the registry under its interface's identifier.

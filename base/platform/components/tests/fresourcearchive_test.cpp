@@ -344,9 +344,7 @@ TEST(IoResourceArchiveType, RegistersTypeDetectorAndCreatableClass) {
     EXPECT_EQ(FResourceArchive::fileType().getMacType(), FFileType::macTypeFromText("KRFF"));
     IPtr<FObject> made(FResourceArchive::metaClassRecord.createInstance(), false);
     ASSERT_TRUE(made);
-    EXPECT_STREQ(made->className(), "FResourceArchive");
-    EXPECT_TRUE(made->isTypeOf("FFileArchive"));
-    EXPECT_TRUE(made->isTypeOf("FFileSystem"));
+    ASSERT_STREQ(made->className(), "FResourceArchive");
     EXPECT_FALSE(static_cast<FResourceArchive*>(made.get())->isOpen());
 }
 

@@ -61,10 +61,6 @@ TEST(IoCompressionEngine, BaseEngineMakesNothingAndIsGeneralPurpose) {
     EXPECT_EQ(engine->getFlags(), 1);
     EXPECT_TRUE(engine->hasId(FUID()));
     EXPECT_FALSE(engine->hasId(ZLibEngine::getClassId()));
-    EXPECT_STREQ(engine->className(), "FCompressionEngine");
-    EXPECT_TRUE(engine->isTypeOf("CmObject"));
-    EXPECT_TRUE(engine->isTypeOf("FObject"));
-    EXPECT_FALSE(engine->isTypeOf("CmObject", false));
 }
 
 TEST(IoCompressionEngine, ZLibEngineNamesItselfByItsClassIdentifier) {
@@ -79,8 +75,6 @@ TEST(IoCompressionEngine, ZLibEngineNamesItselfByItsClassIdentifier) {
     EXPECT_TRUE(engine->hasId(ZLibEngine::getClassId()));
     EXPECT_FALSE(engine->hasId(FUID()));
     EXPECT_EQ(engine->getFlags(), 1);
-    EXPECT_TRUE(engine->isTypeOf("FCompressionEngine"));
-    EXPECT_TRUE(engine->isTypeOf("CmObject"));
 
     std::unique_ptr<ICompressor> compressor(engine->createCompressor());
     std::unique_ptr<IDecompressor> decompressor(engine->createDecompressor());

@@ -5,6 +5,8 @@
 #include "base/core/startup/onetimeprocedure.h"
 #include "base/core/text/utf8text.h"
 #include "base/os/net/osspawn.h"
+#include "base/os/tests/programs.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -102,19 +103,13 @@ public:
 
 class FsMonMonitorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        root = fs::temp_directory_path() / ("kr-fnmon-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(root);
-        monitor = new FNMonitor;
-    }
+    void SetUp() override { monitor = new FNMonitor; }
     void TearDown() override {
         monitor->release();
         FThread::setObserver(nullptr);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
-    fs::path root;
+    TestSupport::TemporaryFolder temporary;
+    const fs::path root = temporary.path();
     FNMonitor* monitor = nullptr;
 };
 
@@ -307,14 +302,7 @@ TEST_F(FsMonMonitorTest, DestroyingTheMonitorDropsItsUndeliveredChanges) {
 
 using Tagged = std::pair<std::string, std::string>; // "CREATE", "DELETE", "MOVED_FROM", "MOVED_TO"; full path
 
-bool hasProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && fs::exists(fs::path(folder) / name)) return true;
-    return false;
-}
+using TestSupport::hasProgram;
 
 std::set<Tagged> readInotifywait(const fs::path& log) {
     std::set<Tagged> result;
@@ -346,7 +334,8 @@ std::set<Tagged> tagged(const Listener& listener) {
 
 TEST_F(FsMonMonitorTest, ReportsWhatInotifywaitSees) {
     if (!hasProgram("inotifywait")) GTEST_SKIP() << "inotifywait is not installed";
-    const fs::path log = root.string() + "-inotifywait.log";
+    TestSupport::TemporaryFolder logFolder;
+    const fs::path log = logFolder / "inotifywait.log";
     const fs::path tree = root / "tree";
     fs::create_directories(tree);
     int32 pid = 0;
@@ -400,7 +389,6 @@ TEST_F(FsMonMonitorTest, ReportsWhatInotifywaitSees) {
     EXPECT_TRUE(ours.count({"MOVED_FROM", (tree / "drums" / "loops" / "a.mid").string()}));
     EXPECT_TRUE(ours.count({"DELETE", (tree / "drums" / "snare.wav").string()}));
     EXPECT_TRUE(monitor->removePath(&listener, nullptr));
-    fs::remove(log);
 }
 
 TEST(FsMonShutDownTest, AfterTheShutDownProcedureThereIsNoMonitor) {

@@ -91,9 +91,6 @@ TEST(LoggerTest, ClonesAndClassNames) {
     IPtr<FDebugLogger> debug(new FDebugLogger, false);
     IPtr<FStreamLogger> stream(new FStreamLogger, false);
     for (const Case& c : {Case{buffer, "FBufferLogger"}, Case{debug, "FDebugLogger"}, Case{stream, "FStreamLogger"}}) {
-        EXPECT_STREQ(c.object->className(), c.name);
-        for (const char8* base : {"FDelegatingLogger", "CmObject", "FObject"})
-            EXPECT_TRUE(c.object->isTypeOf(base)) << c.name << " " << base;
         IPtr<ILogWriter> writer;
         writer.queryFrom(static_cast<FObject*>(c.object));
         EXPECT_TRUE(writer) << c.name;
@@ -107,8 +104,6 @@ TEST(LoggerTest, TimeStampStringKeepsTextAndTimeThroughCopies) {
     EXPECT_STREQ(clone->text8(), "text");
     EXPECT_EQ(clone->getTimeStamp(), 123456789012345);
     EXPECT_EQ(CmTimeStampString().getTimeStamp(), 0);
-    EXPECT_STREQ(stamp.className(), "CmTimeStampString");
-    EXPECT_TRUE(stamp.isTypeOf("CmObject"));
 }
 
 std::string streamText(FMemoryStream& stream) {

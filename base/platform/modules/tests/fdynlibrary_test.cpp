@@ -12,13 +12,8 @@ namespace {
 class DynLibTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = makeTempFolder("kr-dynlib-");
         libraryPath = folder / "libstub.so";
         kept = installLibrary(KR_MODULE_TEST_STUB_PLAIN, libraryPath);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
     // The library's path as UTF-16, with or without its extension.
     String name(bool withExtension) const {
@@ -29,7 +24,7 @@ protected:
         return text;
     }
 
-    fs::path folder;
+    TemporaryFolder folder;
     fs::path libraryPath;
     Os::ModuleHandle kept = nullptr;
 };

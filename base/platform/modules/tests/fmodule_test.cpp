@@ -14,12 +14,6 @@ namespace {
 
 class ModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override { folder = makeTempFolder("kr-module-"); }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
     // Installs a library under the name and answers a module of the class for it.
     template <typename Module> Module* makeModule(const char* source, const char* name, Os::ModuleHandle* kept) {
         fs::path target = folder / name;
@@ -31,7 +25,7 @@ protected:
         return module;
     }
 
-    fs::path folder;
+    TemporaryFolder folder;
 };
 
 } // namespace
@@ -223,21 +217,4 @@ TEST_F(ModuleTest, FactoryInfoResidentBitAndClone) {
     copy->release();
     module->release();
     path->release();
-}
-
-TEST_F(ModuleTest, ClassesAreRegisteredByName) {
-    ClassFactory* factory = ClassFactory::instance();
-    ASSERT_NE(factory, nullptr);
-    for (const char* name : {"FModuleBase", "FModule"}) {
-        FObject* made = factory->createInstanceByName(name);
-        ASSERT_NE(made, nullptr) << name;
-        EXPECT_STREQ(made->className(), name);
-        EXPECT_TRUE(made->isTypeOf("FModuleBase", true));
-        EXPECT_TRUE(made->isTypeOf("CmObject", true));
-        made->release();
-    }
-    const MetaClass* record = factory->findClass("FModule");
-    ASSERT_NE(record, nullptr);
-    ASSERT_NE(record->getParent(), nullptr);
-    EXPECT_STREQ(record->getParent()->getClassName(), "FModuleBase");
 }

@@ -46,7 +46,6 @@ public:
 class ModuleManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = makeTempFolder("kr-modmgr-");
         components = root / "Components";
         settings = root / "settings";
         fs::create_directories(settings);
@@ -63,11 +62,7 @@ protected:
         std::ofstream(components / "Broken.so") << "not a library";
         std::ofstream(components / "readme.txt") << "not a module either";
     }
-    void TearDown() override {
-        FDefaultPool::setFolder(nullptr);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    void TearDown() override { FDefaultPool::setFolder(nullptr); }
 
     fs::path cacheFile() const { return settings / "Module Cache.xml"; }
     int alphaStarts() const { return callCount(alpha, "kitTestModuleStartCount"); }
@@ -98,7 +93,8 @@ protected:
         manager->release();
     }
 
-    fs::path root;
+    TemporaryFolder temporary;
+    const fs::path root = temporary.path();
     fs::path components;
     fs::path settings;
     Os::ModuleHandle alpha = nullptr;

@@ -4,11 +4,11 @@
 #include "base/core/text/fstring.h"
 #include "base/io/paths/fnpath.h"
 #include "base/os/module/osmodule.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,14 +16,7 @@ namespace Korvane::ModuleTests {
 
 namespace fs = std::filesystem;
 
-// A new, empty temporary folder with a random name (tests run in parallel processes).
-inline fs::path makeTempFolder(const char* prefix) {
-    std::random_device random;
-    fs::path root =
-        fs::temp_directory_path() / (std::string(prefix) + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(root);
-    return root;
-}
+using TestSupport::TemporaryFolder;
 
 // Copies a library to the target and loads the copy once for the rest of the program: the tests then
 // read its counters across unloads, and what the library keeps for the process stays reachable.

@@ -467,26 +467,7 @@ TEST(NodeTreeIdentifier, DamagedIdentifiers) {
     EXPECT_TRUE(partial.equals8("First"));
 }
 
-TEST(NodeTreeClasses, RegisteredUnderTheirNames) {
-    ClassFactory* factory = ClassFactory::instance();
-    struct Case {
-        const char8* name;
-        const MetaClass* parent;
-    };
-    const Case cases[] = {
-        {"FTree", &CmObject::metaClassRecord},        {"FNode", &CmObject::metaClassRecord},
-        {"UTree", &CmObject::metaClassRecord},        {"UNode", &CmObject::metaClassRecord},
-        {"FNodeID", &FMemoryStream::metaClassRecord},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const MetaClass* record = factory->findClass(c.name);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->getParent(), c.parent);
-        IPtr<FObject> made(factory->createInstanceByName(c.name), false);
-        ASSERT_NE(made.get(), nullptr);
-        EXPECT_TRUE(made->isTypeOf(c.name, false));
-    }
+TEST(NodeTreeClasses, TreesStartEmptyAndCloneAsTrees) {
     IPtr<FTree> tree(new FTree, false);
     EXPECT_EQ(tree->getRoot(), nullptr);
     IPtr<CmObject> treeCopy(tree->clone(), false);

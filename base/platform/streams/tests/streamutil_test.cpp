@@ -101,9 +101,6 @@ TEST(StreamUtilProxy, OpenWindowRunsToTheSourceEnd) {
 }
 
 TEST(StreamUtilProxy, MadeByNameHasNoSourceAndCopiesKeepTheWindow) {
-    const MetaClass* record = ClassFactory::instance()->findClass("FStreamProxy");
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->getParent(), &FStream::metaClassRecord);
     IPtr<FObject> made(ClassFactory::instance()->createInstanceByName("FStreamProxy"), false);
     ASSERT_NE(made.get(), nullptr);
     auto* empty = static_cast<FStreamProxy*>(static_cast<CmObject*>(made.get()));
@@ -176,7 +173,6 @@ TEST(StreamUtilCounter, CountsWrittenBytesWithoutKeepingThem) {
     counter->reset();
     EXPECT_EQ(counter->tell(), 0);
     EXPECT_EQ(counter->counterSize(), 0);
-    EXPECT_NE(ClassFactory::instance()->findClass("FStreamCounter"), nullptr);
 }
 
 TEST(StreamUtilWrapper, ReadWriteSeekAndSize) {

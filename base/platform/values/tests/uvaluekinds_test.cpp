@@ -1,3 +1,4 @@
+#include "base/core/object/tests/countingchanges.h"
 #include "base/platform/values/ufloatvalue.h"
 #include "base/platform/values/uintdefvalue.h"
 #include "base/platform/values/umenuvalue.h"
@@ -10,15 +11,7 @@ using namespace Korvane;
 
 namespace {
 
-template <class Base> class Counting : public Base {
-public:
-    using Base::Base;
-    void changed(int32 message) override {
-        if (message == 1) ++changes;
-        Base::changed(message);
-    }
-    int changes = 0;
-};
+using TestSupport::Counting;
 
 std::u16string wide(const String& text) {
     FString copy(text);

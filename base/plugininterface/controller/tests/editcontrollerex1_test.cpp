@@ -1,6 +1,7 @@
 // Units and program lists of the extended edit controller: what the host reads, and the changes the
 // host's unit handler hears of.
 #include "base/core/object/iptr.h"
+#include "base/core/object/tests/refcount.h"
 #include "base/plugininterface/controller/editcontrollerex1.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,7 @@ std::u16string text(const String128 value) {
     return std::u16string(value);
 }
 
-// The reference count as it stands.
-uint32 countOf(FObject* object) {
-    object->addRef();
-    return object->release();
-}
+using TestSupport::refCountOf;
 
 TEST(KitCtrlUnits, UnitsAndSelection) {
     IPtr<EditControllerEx1> controller(new EditControllerEx1, false);
@@ -124,7 +121,7 @@ TEST(KitCtrlProgramList, ListsInOrderOfAddingAndUniqueIds) {
     auto* duplicate = new ProgramList(u"Again", 5, kRootUnitId);
     duplicate->addRef(); // kept by the test to see it released
     EXPECT_FALSE(controller->addProgramList(duplicate));
-    EXPECT_EQ(countOf(duplicate), 1u);
+    EXPECT_EQ(refCountOf(duplicate), 1u);
     duplicate->release();
     EXPECT_FALSE(controller->addProgramList(nullptr));
     EXPECT_EQ(host->getProgramListCount(), 2);

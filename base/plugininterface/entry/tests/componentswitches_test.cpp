@@ -4,15 +4,14 @@
 #include "base/io/paths/fnpath.h"
 #include "base/io/preferences/fdefaultpool.h"
 #include "base/os/module/osmodule.h"
+#include "base/os/tests/temporaryfolder.h"
 #include "base/platform/components/fcomponentregistry.h"
 #include "base/platform/components/fpluginwrapper.h"
 #include "base/plugininterface/testmodule/testmoduleids.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <random>
 #include <string>
 
 namespace Korvane {
@@ -59,21 +58,14 @@ constexpr FUID kOffId{0x2C000002, 0x00000002, 0x00000002, 0x00000002};
 class PreferencesFolder {
 public:
     PreferencesFolder() {
-        static std::atomic<int> counter{0};
-        root = std::filesystem::temp_directory_path() /
-               ("korvane-comp-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(root);
         String text;
         text.assignFromUtf8(root.string().c_str());
         const FNPath folder(text, FPath::kFolder);
         FDefaultPool::setFolder(&folder);
     }
-    ~PreferencesFolder() {
-        FDefaultPool::setFolder(&previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    std::filesystem::path root;
+    ~PreferencesFolder() { FDefaultPool::setFolder(&previous); }
+    TestSupport::TemporaryFolder temporary;
+    const std::filesystem::path root = temporary.path();
     FNPath previous = FDefaultPool::getFolder();
 };
 
@@ -254,7 +246,6 @@ TEST_F(CompViews, LookupIsCaseSensitiveAndRemovalTakesTheFirst) {
 
 TEST_F(CompViews, ViewComponentClassAndClone) {
     IPtr<FViewComponent> original(new FViewComponent("Widget", kind, &makeView<7>), false);
-    EXPECT_TRUE(original->isTypeOf("CmObject"));
     IPtr<CmObject> copy(original->clone(), false);
     ASSERT_TRUE(copy);
     auto* view = static_cast<FViewComponent*>(copy.get());

@@ -4,6 +4,7 @@
 // call goes through the interface pointers the factory hands out; the host side uses the kit's
 // host-support classes.
 #include "base/os/module/osmodule.h"
+#include "base/os/tests/temporaryfolder.h"
 #include "base/platform/modules/ipluginfactory.h"
 #include "base/plugininterface/entry/moduleentry.h"
 #include "base/plugininterface/entry/tests/kitmoduletest.h"
@@ -25,7 +26,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -838,8 +838,8 @@ TEST_F(KitCross, PresetFileFromTheLivePluginLoadsIntoFreshInstances) {
     liveUnits->selectUnit(Ids::kToneUnitId);
     liveUnits->release();
 
-    const std::string path =
-        ::testing::TempDir() + "kitcross_preset_" + std::to_string(std::random_device{}()) + ".qevpreset";
+    TestSupport::TemporaryFolder folder;
+    const std::string path = folder.file("kitcross_preset.qevpreset");
     {
         FileStream* file = FileStream::open(path.c_str(), "w+b");
         ASSERT_NE(file, nullptr);
@@ -866,7 +866,6 @@ TEST_F(KitCross, PresetFileFromTheLivePluginLoadsIntoFreshInstances) {
         EXPECT_EQ(std::string(meta, size), "meta text");
     }
     file->release();
-    std::remove(path.c_str());
 
     MemoryStream freshProcessorState;
     ASSERT_EQ(fresh.component->getState(&freshProcessorState), kResultOk);

@@ -4,6 +4,7 @@
 #include "base/io/preferences/fdefaultpool.h"
 #include "base/io/preferences/fdefaults.h"
 #include "base/os/module/osmodule.h"
+#include "base/os/tests/temporaryfolder.h"
 #include "base/platform/components/fcomponentregistry.h"
 #include "base/platform/components/fplugincomponent.h"
 #include "base/platform/components/fpluginwrapper.h"
@@ -17,7 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,6 @@ TEST(CompPluginRecords, VendorTextsFallBackToTheFactory) {
         new FPluginComponent(module, recordOf("Cat", u"One", u"", 1), u"/opt/Korvane/Single.so"), false);
     EXPECT_EQ(single->getCardinality(), 1);
     EXPECT_EQ(narrow(single->getFileName()), "Single.so");
-    EXPECT_TRUE(single->isTypeOf("FComponentDescription"));
     IPtr<FPluginComponent> many(new FPluginComponent(module, recordOf("Cat", u"Many", u"", 7), nullptr), false);
     EXPECT_EQ(many->getCardinality(), FComponentDescription::kAnyNumber);
     EXPECT_EQ(many->getPath(), nullptr); // neither a path nor a module path
@@ -195,11 +195,9 @@ protected:
         static Os::ModuleHandle kept = Os::loadModule(KR_MODULE_TEST_KIT);
         ASSERT_NE(kept, nullptr);
         // The module cache goes into a folder of the test run.
-        cacheFolder =
-            std::filesystem::temp_directory_path() / ("korvane-comp-cache-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(cacheFolder);
+        cacheFolder = std::make_unique<TestSupport::TemporaryFolder>();
         String text;
-        text.assignFromUtf8(cacheFolder.string().c_str());
+        text.assignFromUtf8(cacheFolder->text().c_str());
         const FNPath folder(text, FPath::kFolder);
         FDefaultPool::setFolder(&folder);
 
@@ -216,8 +214,7 @@ protected:
 
     static void TearDownTestSuite() {
         FDefaultPool::setFolder(&previousFolder);
-        std::error_code ignored;
-        std::filesystem::remove_all(cacheFolder, ignored);
+        cacheFolder.reset();
     }
 
     FPluginComponent* pluginComponent(const FUID& id) {
@@ -229,7 +226,7 @@ protected:
     static inline RecordingHook hook;
     static inline bool added = false;
     static inline FModule* module = nullptr;
-    static inline std::filesystem::path cacheFolder;
+    static inline std::unique_ptr<TestSupport::TemporaryFolder> cacheFolder;
     static inline FNPath previousFolder = FDefaultPool::getFolder();
 };
 

@@ -130,7 +130,7 @@ TEST(KitAttributeList, BinaryBlocksAreCopiedAndEmptyOnesRefused) {
     EXPECT_EQ(a.setBinary("bad", nullptr, 4), kResultFalse);
 }
 
-TEST(KitAttributeList, CloneCopiesEveryEntryAndClassTestsWork) {
+TEST(KitAttributeList, CloneCopiesEveryEntry) {
     IPtr<QevAttributeList> list = newList();
     list->setInt("n", 1);
     list->setString("s", u"text");
@@ -143,10 +143,6 @@ TEST(KitAttributeList, CloneCopiesEveryEntryAndClassTestsWork) {
     EXPECT_EQ(other->getInt("n", n), kResultOk);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(readString(*other, "s"), u"text");
-    EXPECT_TRUE(other->isTypeOf("CmObject"));
-    EXPECT_TRUE(other->isTypeOf("FObject"));
-    EXPECT_FALSE(other->isTypeOf("CmObject", false));
-    EXPECT_STREQ(other->className(), "QevAttributeList");
 }
 
 TEST(KitMessage, IdentifierIsAnAttribute) {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "base/os/tests/temporaryfolder.h"
 #include "base/plugininterface/host/memorystream.h"
 #include "base/plugininterface/interfaces/icomponent.h"
 #include "base/plugininterface/interfaces/ieditcontroller.h"
@@ -545,8 +545,8 @@ TEST(KitPresetFile, LoadChecksTheClassAndRestoresBothSides) {
 }
 
 TEST(KitPresetFile, PresetThroughAFileOnDisk) {
-    const std::string path =
-        ::testing::TempDir() + "kitpreset_" + std::to_string(std::random_device{}()) + ".qevpreset";
+    TestSupport::TemporaryFolder folder;
+    const std::string path = folder.file("kitpreset.qevpreset");
     FakeComponent component;
     component.state = kCompState;
     FakeController controller;
@@ -572,7 +572,6 @@ TEST(KitPresetFile, PresetThroughAFileOnDisk) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(back->write(&byte, 1, &count), kResultFalse); // opened for reading
     back->release();
-    std::remove(path.c_str());
     EXPECT_EQ(FileStream::open((path + ".missing/x").c_str(), "rb"), nullptr);
 }
 

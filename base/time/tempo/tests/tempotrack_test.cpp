@@ -85,8 +85,6 @@ TEST(TempoTrack, AnswersBothInterfacesAndClones) {
     EXPECT_EQ(static_cast<ITempoTrack*>(tempo), static_cast<ITempoTrack*>(track.get()));
     static_cast<ITempoTrack*>(tempo)->release();
     static_cast<ISignatureTrack*>(signature)->release();
-    EXPECT_TRUE(track->isTypeOf("CmObject"));
-    EXPECT_FALSE(track->isTypeOf("CmObject", false));
 
     track->setTempo(90.0f);
     track->setTrackOption(true);
@@ -94,9 +92,6 @@ TEST(TempoTrack, AnswersBothInterfacesAndClones) {
     auto* cloned = static_cast<TempoTrack*>(copy.get());
     EXPECT_EQ(cloned->getTempo(), 90.0f);
     EXPECT_TRUE(cloned->getTrackOption());
-    IPtr<FObject> made(ClassFactory::instance(true)->createInstanceByName("TempoTrack"), false);
-    ASSERT_TRUE(made);
-    EXPECT_TRUE(made->isA("TempoTrack"));
 }
 
 TEST(TempoTrack, SharedTrackIsOneObject) {

@@ -121,8 +121,6 @@ TEST(TransportShared, NewTransportState) {
     EXPECT_FALSE(DURezidadad::isRunning());
     EXPECT_EQ(transport->getCurrentTime(), 0.0);
     EXPECT_EQ(transport->scheduleWakeup(nullptr, 0, 1.0), nullptr);
-    EXPECT_TRUE(transport->isA("DURezidadad"));
-    EXPECT_TRUE(transport->isTypeOf("TTransport"));
 }
 
 TEST(TransportShared, StartAndStopAreNotPassedOnButTheOwnCycleIs) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/core/notify/updatehandler.h"
+#include "base/core/object/tests/countingchanges.h"
 #include "base/core/text/fstring.h"
 #include "base/platform/values/uvalue.h"
 #include "base/time/components/timedisplayoptions.h"
@@ -23,16 +24,7 @@ inline std::u16string text(const UValue& value) {
     return wide ? std::u16string(wide) : std::u16string();
 }
 
-// Counts the change announcements (message 1) of a value class.
-template <class Base> class Counting : public Base {
-public:
-    using Base::Base;
-    void changed(int32 message) override {
-        if (message == 1) ++changes;
-        Base::changed(message);
-    }
-    int changes = 0;
-};
+using TestSupport::Counting;
 
 // An owner or dependent that logs the messages it is told.
 class Watcher : public FObject {

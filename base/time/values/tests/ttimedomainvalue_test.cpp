@@ -130,7 +130,6 @@ TEST_F(TimeValueFormat, FormatValueFollowsTheProject) {
     EXPECT_EQ(user.getDomain().getKind(), kTimeUserFps);
 
     EXPECT_TRUE(value->isTypeOf("TTimeDomainValue", true));
-    EXPECT_STREQ(value->getMetaClass()->getParent()->getClassName(), "UValue");
 }
 
 TEST_F(TimeValueFormat, FormatValueTypedText) {
@@ -337,28 +336,9 @@ TEST_F(TimeValueStartup, DomainChoicesAskForTheHdtvFeature) {
     EXPECT_EQ(timeDomainChoice(1), kTimeSamples);
 }
 
-TEST_F(TimeValueStartup, ClassRecords) {
+TEST_F(TimeValueStartup, MadeByClassIdentifierInSecondsAndAnsweringTheirInterfaces) {
     ClassFactory* factory = ClassFactory::instance();
     ASSERT_NE(factory, nullptr);
-    struct Named {
-        const char* name;
-        const char* parent;
-        bool creatable;
-    } named[] = {{"TTimeValueBase", "UValue", false},        {"TTimeValue", "TTimeValueBase", true},
-                 {"TDiffTimeValue", "TTimeValueBase", true}, {"TPrerollValue", "TTimeValue", true},
-                 {"TTimeDomainValue", "UValue", true},       {"TTimeFormatValue", "UValue", true},
-                 {"TTempoValue", "UFloatValue", true},       {"TSignatureValue", "URationalValue", true}};
-    for (const Named& n : named) {
-        const MetaClass* record = factory->findClass(n.name);
-        ASSERT_NE(record, nullptr) << n.name;
-        ASSERT_NE(record->getParent(), nullptr) << n.name;
-        EXPECT_STREQ(record->getParent()->getClassName(), n.parent);
-        IPtr<FObject> made(factory->createInstanceByName(n.name), false);
-        EXPECT_EQ(made.get() != nullptr, n.creatable) << n.name;
-        if (made) {
-            EXPECT_STREQ(made->className(), n.name);
-        }
-    }
     IPtr<FObject> seconds(factory->createInstanceByName("TTimeValue"), false);
     EXPECT_EQ(static_cast<TTimeValue*>(seconds.get())->getTime().domain.getKind(), kTimeSeconds);
 
@@ -373,7 +353,6 @@ TEST_F(TimeValueStartup, ClassRecords) {
     for (const ById& b : byId) {
         IPtr<FObject> made(factory->createInstance(b.id->toTUID()), false);
         ASSERT_NE(made.get(), nullptr) << b.className;
-        EXPECT_STREQ(made->className(), b.className);
         void* face = nullptr;
         ASSERT_EQ(made->queryInterface(b.face->toTUID(), &face), kResultOk);
         static_cast<FUnknown*>(face)->release();

@@ -347,8 +347,6 @@ TEST_F(TimeValue, PrerollIsThirtySecondsCompact) {
     EXPECT_EQ(preroll->getSeconds(), 30.0);
     preroll->setValueText(u"12.250");
     EXPECT_EQ(preroll->getSeconds(), 12.25);
-    EXPECT_TRUE(preroll->isTypeOf("TTimeValue", true));
-    EXPECT_STREQ(preroll->className(), "TPrerollValue");
 }
 
 TEST_F(TimeValue, ProxyFollowsItsSourceInItsOwnDomain) {

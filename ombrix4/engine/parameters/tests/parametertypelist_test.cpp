@@ -275,14 +275,15 @@ TEST(ParamTypeText, TextKindsHaveNoTextConversion) {
 }
 
 #include "base/io/paths/fnpath.h"
+#include "base/os/tests/temporaryfolder.h"
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 TEST(ParamTypeStringList, MenuFileListHoldsRelativePathsBelowAFolder) {
     namespace fs = std::filesystem;
-    fs::path root = fs::temp_directory_path() / ("paramtype_files_" + std::to_string(std::random_device{}()));
+    Korvane::TestSupport::TemporaryFolder temporary;
+    const fs::path& root = temporary.path();
     fs::create_directories(root / "sub");
     std::ofstream(root / "one.txt") << "1";
     std::ofstream(root / "sub" / "two.txt") << "2";
@@ -306,5 +307,4 @@ TEST(ParamTypeStringList, MenuFileListHoldsRelativePathsBelowAFolder) {
         EXPECT_TRUE(dynamic_cast<ParameterTypeMenuFileList*>(copy.get()));
         EXPECT_EQ(text(*copy, normalized), u"two.txt");
     }
-    fs::remove_all(root);
 }

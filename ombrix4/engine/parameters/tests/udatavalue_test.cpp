@@ -1,6 +1,7 @@
 #include "ombrix4/engine/parameters/parametertypelist.h"
 #include "ombrix4/engine/parameters/udatavalue.h"
 
+#include "base/core/object/tests/countingchanges.h"
 #include "base/core/streams/fmemorystream.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +42,7 @@ public:
     std::vector<uint8> bytes;
 };
 
-template <class Base> class Counting : public Base {
-public:
-    using Base::Base;
-    void changed(int32 message) override {
-        if (message == 1) ++changes;
-        Base::changed(message);
-    }
-    int changes = 0;
-};
+using Korvane::TestSupport::Counting;
 
 template <class T> struct Releaser {
     void operator()(T* object) const {

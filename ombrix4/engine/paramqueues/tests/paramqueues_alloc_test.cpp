@@ -1,16 +1,11 @@
-// Filling and clearing change lists on the audio path must not touch the heap. This test unit replaces
-// the global allocation functions with counting ones (for the whole test program; they forward to
-// malloc and free).
+// Filling and clearing change lists on the audio path must not touch the heap or lock. This test unit
+// installs the counting hooks for the whole test program.
+#include "base/os/counting/tests/countinghooks.h"
+
 #include "ombrix4/engine/parameters/shared/sharedparametertypes.h"
 #include "ombrix4/engine/paramqueues/parameterchanges.h"
-#include "ombrix4/engine/tests/countingallocation.h"
 
 #include <gtest/gtest.h>
-
-// Every allocation of the program counts.
-bool CountingAllocation::counts() noexcept {
-    return true;
-}
 
 namespace Ombrix {
 namespace {
@@ -36,13 +31,18 @@ void fillAndClear(ParameterChanges& changes, int rounds) {
 TEST(ParamQueue, FillingAndClearingAllocateNothingFromTheHeap) {
     ParameterChanges changes;
     fillAndClear(changes, 1); // the pools exist since start-up; this only proves the path works
-    const long before = CountingAllocation::allocations.load();
+    Korvane::Counting::Scope counting;
     fillAndClear(changes, 50);
-    EXPECT_EQ(CountingAllocation::allocations.load(), before);
-    // The counter does count: a plain heap allocation moves it.
-    int* volatile probe = new int(3);
+    const Korvane::Counting::Counts filled = counting.counts();
+    EXPECT_EQ(filled, Korvane::Counting::Counts{}); // no allocation, release or lock
+    // The counter does count: a plain heap allocation moves it (the result is kept, so that the
+    // allocation cannot be left out).
+    auto* probe = new int(3);
+    Korvane::Counting::keep(probe);
     delete probe;
-    EXPECT_EQ(CountingAllocation::allocations.load(), before + 1);
+    const Korvane::Counting::Counts counted = counting.stop();
+    EXPECT_EQ(counted.allocations, filled.allocations + 1);
+    EXPECT_EQ(counted.releases, filled.releases + 1);
 }
 
 // The audio threads convert through the shared types.
@@ -50,12 +50,12 @@ TEST(ParamCtrlShared, ConversionsAllocateNothingFromTheHeap) {
     const ParameterType* types[] = {&kParamPercent0To100, &kParamExpLevelDb, &kParamGainDb12, &kParamPanLeftRight,
                                     &kParamCents,         &kParamMidiNote,   &kParamOffOn,    &kParamMidiController,
                                     &kParamBytes,         &kParamPercentHold};
-    const long before = CountingAllocation::allocations.load();
+    Korvane::Counting::Scope counting;
     double sum = 0;
     for (const ParameterType* t : types)
         for (double n = 0; n <= 1.0; n += 0.125)
             sum += t->toNormalized(t->toPlain(n));
-    EXPECT_EQ(CountingAllocation::allocations.load(), before);
+    EXPECT_EQ(counting.stop(), Korvane::Counting::Counts{});
     EXPECT_GT(sum, 0);
 }
 

@@ -83,13 +83,6 @@ TEST(CollectionsSortedOrderedArray, FactoryMadeArrayStartsEmptyWithStepTen) {
     FObject* made = ClassFactory::instance()->createInstanceByName("CmOrderedArray");
     ASSERT_NE(made, nullptr);
     auto* array = static_cast<CmOrderedArray*>(made);
-    EXPECT_STREQ(array->className(), "CmOrderedArray");
-    EXPECT_EQ(array->getMetaClass(), &CmOrderedArray::metaClassRecord);
-    EXPECT_STREQ(array->getMetaClass()->getParent()->getClassName(), "CmContainer");
-    for (const char8* name : {"CmOrderedArray", "CmContainer", "CmObject", "FObject"})
-        EXPECT_TRUE(array->isTypeOf(name, true)) << name;
-    EXPECT_FALSE(array->isTypeOf("CmContainer", false));
-    EXPECT_FALSE(array->isTypeOf("CmArray", true));
     EXPECT_EQ(array->size(), 0);
     EXPECT_EQ(array->getGrowthStep(), 10);
     ItemPool pool;

@@ -74,7 +74,7 @@ TEST(CollectionsQueueBuffer, EqualityIgnoresTheFillSize) {
     EXPECT_EQ(a->hash(7), static_cast<const CmObject&>(*a).CmObject::hash(7));
 }
 
-TEST(CollectionsQueueBuffer, CloneAndClassRecord) {
+TEST(CollectionsQueueBuffer, CloneAndFactoryInstance) {
     IPtr<CmBuffer> sample(makeSample(), false);
     CmObject* cloned = sample->clone();
     ASSERT_NE(cloned, nullptr);
@@ -90,12 +90,6 @@ TEST(CollectionsQueueBuffer, CloneAndClassRecord) {
     auto* buffer = dynamic_cast<CmBuffer*>(made);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->getSize(), 0u);
-    EXPECT_EQ(buffer->getMetaClass(), &CmBuffer::metaClassRecord);
-    EXPECT_STREQ(buffer->getMetaClass()->getParent()->getClassName(), "CmObject");
-    EXPECT_STREQ(buffer->className(), "CmBuffer");
-    for (const char8* name : {"CmBuffer", "CmObject", "FObject"})
-        EXPECT_TRUE(buffer->isTypeOf(name, true)) << name;
-    EXPECT_FALSE(buffer->isTypeOf("CmObject", false));
     made->release();
 }
 

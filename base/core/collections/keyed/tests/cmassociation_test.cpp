@@ -89,9 +89,6 @@ TEST(CollectionsAssociation, ClassRecord) {
     auto* association = static_cast<CmAssociation*>(made);
     EXPECT_EQ(association->getKey(), nullptr);
     EXPECT_EQ(association->getObject(), nullptr);
-    EXPECT_TRUE(association->isTypeOf("CmObject"));
-    EXPECT_TRUE(association->isTypeOf("FObject"));
-    EXPECT_STREQ(association->getMetaClass()->getParent()->getClassName(), "CmObject");
     made->release();
 }
 

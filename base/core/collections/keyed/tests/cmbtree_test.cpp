@@ -250,10 +250,6 @@ TEST(CollectionsSortedBTree, ClassRecordCopiesAndConstructionFromAnyContainer) {
     ASSERT_NE(made, nullptr);
     auto* fromFactory = static_cast<CmBTree*>(made);
     EXPECT_EQ(fromFactory->getOrder(), 3);
-    EXPECT_EQ(fromFactory->getMetaClass(), &CmBTree::metaClassRecord);
-    EXPECT_STREQ(fromFactory->getMetaClass()->getParent()->getClassName(), "CmContainer");
-    for (const char8* name : {"CmBTree", "CmContainer", "CmObject", "FObject"})
-        EXPECT_TRUE(fromFactory->isTypeOf(name, true)) << name;
     fromFactory->release();
 
     const int32 baseline = CollectionsItem::live;

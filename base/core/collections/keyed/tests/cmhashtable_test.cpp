@@ -31,10 +31,6 @@ TEST(CollectionsHashTable, FactoryMadeTableHasTenBuckets) {
     EXPECT_TRUE(table->isEmpty());
     EXPECT_FALSE(table->getAutoGrow());
     EXPECT_EQ(table->getHashFunction(), nullptr);
-    EXPECT_EQ(table->getMetaClass(), &CmHashTable::metaClassRecord);
-    EXPECT_STREQ(table->getMetaClass()->getParent()->getClassName(), "CmContainer");
-    for (const char8* name : {"CmHashTable", "CmContainer", "CmObject", "FObject"})
-        EXPECT_TRUE(table->isTypeOf(name, true)) << name;
     table->release();
 }
 

@@ -353,33 +353,18 @@ TYPED_TEST(CollectionsHashDictionaries, LongRandomRunsAgreeWithMap) {
     }
 }
 
-TYPED_TEST(CollectionsHashDictionaries, ClassRecords) {
-    const char8* name = TypeParam::staticClassName();
-    FObject* made = ClassFactory::instance()->createInstanceByName(name);
+TYPED_TEST(CollectionsHashDictionaries, FactoryMadeDictionaryStartsEmpty) {
+    FObject* made = ClassFactory::instance()->createInstanceByName(TypeParam::staticClassName());
     ASSERT_NE(made, nullptr);
-    auto* dictionary = static_cast<TypeParam*>(made);
-    EXPECT_STREQ(dictionary->className(), name);
-    EXPECT_EQ(dictionary->getMetaClass(), &TypeParam::metaClassRecord);
-    EXPECT_TRUE(dictionary->isTypeOf(name, false));
-    for (const char8* base : {"CmContainer", "CmObject", "FObject"})
-        EXPECT_TRUE(dictionary->isTypeOf(base, true)) << base;
-    EXPECT_FALSE(dictionary->isTypeOf("CmContainer", false));
-    EXPECT_EQ(dictionary->count(), 0);
-    dictionary->release();
+    EXPECT_EQ(static_cast<TypeParam*>(made)->count(), 0);
+    made->release();
 }
 
-TEST(CollectionsHashDictionaryRecords, ParentsAndFactoryShapes) {
-    EXPECT_STREQ(CmBTreeDictionary::metaClassRecord.getParent()->getClassName(), "CmBTree");
-    EXPECT_STREQ(CmHashDictionary::metaClassRecord.getParent()->getClassName(), "CmHashTable");
-    EXPECT_STREQ(CmDictionary::metaClassRecord.getParent()->getClassName(), "CmDLinkedList");
+TEST(CollectionsHashDictionaryRecords, DefaultShapes) {
     CmBTreeDictionary tree;
-    EXPECT_TRUE(tree.isTypeOf("CmBTree", true));
     EXPECT_EQ(tree.getOrder(), 3);
     CmHashDictionary table;
-    EXPECT_TRUE(table.isTypeOf("CmHashTable", true));
     EXPECT_EQ(table.size(), 10);
-    CmDictionary list;
-    EXPECT_TRUE(list.isTypeOf("CmDLinkedList", true));
 }
 
 TEST(CollectionsHashDictionaryRecords, BTreeDictionaryIteratesInKeyOrder) {

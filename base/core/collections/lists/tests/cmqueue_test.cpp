@@ -65,7 +65,7 @@ TEST(CollectionsQueue, GetHandsTheReferenceToTheCaller) {
     item->release();
 }
 
-TEST(CollectionsQueue, CopiesAndClassRecord) {
+TEST(CollectionsQueue, CopiesAndFactoryInstance) {
     const int32 baseline = CollectionsItem::live;
     CmQueue owning;
     owning.setOwnership(true);
@@ -97,11 +97,6 @@ TEST(CollectionsQueue, CopiesAndClassRecord) {
     ASSERT_NE(made, nullptr);
     auto* queue = static_cast<CmQueue*>(made);
     EXPECT_TRUE(queue->isEmpty());
-    EXPECT_EQ(queue->getMetaClass(), &CmQueue::metaClassRecord);
-    EXPECT_STREQ(queue->getMetaClass()->getParent()->getClassName(), "CmLinkedList");
-    for (const char8* name : {"CmQueue", "CmLinkedList", "CmContainer", "CmObject", "FObject"})
-        EXPECT_TRUE(queue->isTypeOf(name, true)) << name;
-    EXPECT_FALSE(queue->isTypeOf("CmLinkedList", false));
     queue->release();
 }
 

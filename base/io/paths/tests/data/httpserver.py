@@ -13,7 +13,7 @@ import select
 import socket
 import ssl
 import sys
-import time
+import threading
 import urllib.parse
 
 USER = "alice"
@@ -114,7 +114,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path.startswith("/status/"):
             self.answer(int(path[len("/status/"):]), b"status body")
         elif path == "/stall":
-            time.sleep(30)  # ended early by the test stopping the server
+            # No answer until the test releases it (at most half a minute), so the client blocks in its read.
+            self.server.stall_seen.set()
+            if not self.server.stall_release.wait(30):
+                self.server.stall_timed_out.set()
+        elif path == "/stall-seen":
+            # Answers once a stalled request has arrived (waits at most 20 s for one).
+            seen = self.server.stall_seen.wait(20)
+            self.answer(200, b"seen" if seen else b"not seen")
+        elif path == "/stall-release":
+            # Ends the stall; tells whether it was still holding its request back.
+            self.server.stall_release.set()
+            held = self.server.stall_seen.is_set() and not self.server.stall_timed_out.is_set()
+            self.answer(200, b"released" if held else b"not stalled")
         elif path == "/bad-status":
             self.raw("garbage\r\n\r\nbody")
         elif path == "/a%20b/c.txt":
@@ -126,6 +138,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     port_file = sys.argv[1]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.stall_seen = threading.Event()
+    server.stall_release = threading.Event()
+    server.stall_timed_out = threading.Event()
     if len(sys.argv) >= 5 and sys.argv[2] == "--tls":
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(sys.argv[3], sys.argv[4])

@@ -1,4 +1,4 @@
-// The handler base: class identity, interface answer, the object stack and cloning.
+// The handler base: interface answer, the object stack and cloning.
 #include "base/io/xml/parser/xmlhandler.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +6,8 @@
 namespace Korvane {
 namespace {
 
-TEST(IoXmlReaderHandler, NamesItselfAndAnswersTheHandlerInterface) {
+TEST(IoXmlReaderHandler, AnswersTheHandlerInterface) {
     auto* handler = new XmlHandler;
-    EXPECT_STREQ(handler->className(), "XmlHandler");
-    EXPECT_TRUE(handler->isTypeOf("XmlHandler"));
-    EXPECT_TRUE(handler->isTypeOf("CmObject"));
-    EXPECT_TRUE(handler->isTypeOf("FObject"));
-    EXPECT_FALSE(handler->isTypeOf("CmArray"));
-
     void* answer = nullptr;
     ASSERT_EQ(handler->queryInterface(INewXmlHandler::iid.toTUID(), &answer), kResultOk);
     EXPECT_EQ(answer, static_cast<INewXmlHandler*>(handler));

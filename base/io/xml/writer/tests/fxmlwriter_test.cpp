@@ -240,9 +240,7 @@ TEST(IoXmlWriterFXmlWriter, FactoryMakesDetachedWriterInMode2) {
     EXPECT_TRUE(IXmlWriter::iid.equals(kWriterClassId));
     FObject* made = ClassFactory::instance()->createInstance(kWriterClassId.toTUID());
     ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(made->isTypeOf("FXmlWriter"));
-    EXPECT_TRUE(made->isTypeOf("CmObject"));
-    EXPECT_TRUE(made->isTypeOf("FObject"));
+    ASSERT_TRUE(made->isTypeOf("FXmlWriter"));
     void* obj = nullptr;
     ASSERT_EQ(made->queryInterface(IXmlWriter::iid.toTUID(), &obj), kResultOk);
     auto* xml = static_cast<IXmlWriter*>(obj);

@@ -1,26 +1,17 @@
-// The audio threads call toPlain and toNormalized: they must never allocate. This translation unit
-// replaces the global allocation functions with counting ones (forwarding to malloc/free) and counts
-// while the conversions of every kind run.
+// The audio threads call toPlain and toNormalized: they must never allocate or lock. This test
+// program installs the counting hooks and counts while the conversions of every kind run.
+#include "base/os/counting/tests/countinghooks.h"
+
 #include "ombrix4/engine/parameters/parametertypelist.h"
 #include "ombrix4/engine/parameters/udatavalue.h"
-#include "ombrix4/engine/tests/countingallocation.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-namespace {
-thread_local bool countingAllocations = false;
-} // namespace
-
-bool CountingAllocation::counts() noexcept {
-    return countingAllocations;
-}
-
-using CountingAllocation::allocations;
-
 using namespace Ombrix;
+namespace Counting = Korvane::Counting;
 
 namespace {
 
@@ -59,16 +50,17 @@ TEST(ParamTypeAllocation, ConversionsAllocateNothing) {
     types.emplace_back(new ParameterTypeStringUTF8(u"text"));
     types.emplace_back(new ParameterTypeData<NoData>);
 
-    // The counter works: an allocation while counting is seen.
-    countingAllocations = true;
-    auto* probe = new int(3);
-    countingAllocations = false;
-    delete probe;
-    ASSERT_EQ(allocations.load(), 1);
-    allocations = 0;
+    // The counter works: an allocation while counting is seen. The operator is called directly, and its
+    // result kept, because a new-expression's allocation may be left out by the compiler.
+    Counting::begin();
+    void* probe = ::operator new(sizeof(int));
+    Counting::keep(probe);
+    const Counting::Counts probed = Counting::end();
+    ::operator delete(probe);
+    ASSERT_EQ(probed.allocations, 1);
 
     double sum = 0;
-    countingAllocations = true;
+    Counting::begin();
     for (int round = 0; round < 2000; ++round) {
         double x = (round % 1201) / 1000.0 - 0.1; // also outside 0..1
         for (const auto& type : types) {
@@ -77,7 +69,8 @@ TEST(ParamTypeAllocation, ConversionsAllocateNothing) {
             sum += type->toNormalized(plain * 3. - 7.);
         }
     }
-    countingAllocations = false;
-    EXPECT_EQ(allocations.load(), 0);
+    const Counting::Counts counted = Counting::end();
+    EXPECT_EQ(counted.allocations, 0);
+    EXPECT_EQ(counted, Counting::Counts{}); // no release or lock either
     EXPECT_TRUE(sum == sum);
 }

@@ -1,0 +1,17 @@
+#include "base/core/tests/coreclasses.h"
+#include "base/io/tests/ioclasses.h"
+#include "base/platform/tests/platformclasses.h"
+
+#include <gtest/gtest.h>
+
+namespace Korvane {
+namespace {
+
+// Every class the library registers is registered as its table lists it, and the factory holds no record
+// that neither this table nor those of the libraries below list.
+TEST(PlatformClassRegistry, RegistersExactlyTheListedClasses) {
+    ClassRegistry::expectLibrary(kPlatformClasses, {kCoreClasses, kIoClasses});
+}
+
+} // namespace
+} // namespace Korvane

@@ -1,0 +1,19 @@
+#include "base/core/tests/coreclasses.h"
+#include "base/io/tests/ioclasses.h"
+#include "base/platform/tests/platformclasses.h"
+#include "base/ui/tests/uiclasses.h"
+#include "ombrix4/tests/ombrix4classes.h"
+
+#include <gtest/gtest.h>
+
+namespace Korvane {
+namespace {
+
+// Every class the library registers is registered as its table lists it, and the factory holds no record
+// that neither this table nor those of the libraries below list.
+TEST(Ombrix4ClassRegistry, RegistersExactlyTheListedClasses) {
+    ClassRegistry::expectLibrary(kOmbrix4Classes, {kCoreClasses, kIoClasses, kPlatformClasses, kUiClasses});
+}
+
+} // namespace
+} // namespace Korvane

@@ -1,0 +1,17 @@
+// Every class record the ombrix4 library registers with the class factory, as its registration sites
+// declare them (KR_IMPLEMENT_CMOBJECT and its variants, and MetaClass records written out). Its own
+// classregistry test compares them with the factory; the tests of the libraries above use the table to
+// recognise this library's records.
+#pragma once
+
+#include "base/core/tests/classregistrycheck.h"
+
+namespace Korvane {
+
+// Name, parent, class made, class identifier, version, persistent name (see ClassRegistry::Row).
+inline constexpr ClassRegistry::Row kOmbrix4ClassRows[] = {
+    {"MidiControllerValue", "UMenuValue", "MidiControllerValue"},
+};
+inline constexpr ClassRegistry::Table kOmbrix4Classes{kOmbrix4ClassRows};
+
+} // namespace Korvane
