@@ -5,7 +5,8 @@
 # folder (<target>_<folder>_tests), whose tests CTest lists as "<library folder>/<folder>/Suite.Test", so that
 # `ctest -R <folder>` runs one folder's tests. Benchmarks in bench/ folders become <target>_bench. Folders
 # named testmodule/ hold small shared libraries that tests load at run time; the calling folder builds them
-# itself. The test executables made are listed in <target>_TEST_TARGETS.
+# itself. The test executables made are listed in <target>_TEST_TARGETS. Fuzz targets are the files
+# fuzz/<name>_fuzz.cpp (see kr_fuzz_target).
 function(kr_library)
     cmake_parse_arguments(KR "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
     file(GLOB_RECURSE _all CONFIGURE_DEPENDS
@@ -25,6 +26,10 @@ function(kr_library)
                 list(APPEND _tests_${_key} ${_f})
             elseif(_f MATCHES "\\.cpp$")
                 list(APPEND _testSupport ${_f})
+            endif()
+        elseif(_rel MATCHES "^((.*/)?fuzz)/")
+            if(_f MATCHES "_fuzz\\.cpp$")
+                list(APPEND _fuzz ${_f})
             endif()
         elseif(_rel MATCHES "(^|/)bench/")
             if(_f MATCHES "\\.cpp$")
@@ -88,6 +93,10 @@ function(kr_library)
     endif()
     set(${KR_NAME}_TEST_TARGETS ${_testTargets} PARENT_SCOPE)
 
+    foreach(_f IN LISTS _fuzz)
+        kr_fuzz_target(${KR_NAME} ${_f})
+    endforeach()
+
     if(KR_BUILD_BENCH AND _bench)
         add_executable(${KR_NAME}_bench ${_bench})
         target_link_libraries(${KR_NAME}_bench PRIVATE ${KR_NAME} benchmark::benchmark benchmark::benchmark_main)
@@ -122,5 +131,42 @@ function(kr_test_warnings target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE
             $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-maybe-uninitialized>)
+    endif()
+endfunction()
+
+# One fuzz target: fuzz/<name>_fuzz.cpp defines LLVMFuzzerTestOneInput and feeds the bytes to one reader of
+# outside input. Its seeds are the files in fuzz/corpus/<name>/, the inputs that once showed a fault (now
+# mended) those in fuzz/reproducers/<name>/.
+# - With KR_FUZZ (clang), it becomes the libFuzzer program fuzzers/<name>, listed in fuzzers/targets.txt with
+#   its seed folder for scripts/fuzz.sh.
+# - In the test build, it is linked with a plain replay driver, and CTest replays every seed and reproducer
+#   through it ("<library folder>/<folder>/fuzz/<name>") under the sanitizers of that build.
+function(kr_fuzz_target library source)
+    get_filename_component(_name ${source} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" _name ${_name})
+    get_filename_component(_fuzzDir ${source} DIRECTORY)
+    set(_corpus ${_fuzzDir}/corpus/${_name})
+    set(_reproducers ${_fuzzDir}/reproducers/${_name})
+    if(KR_FUZZ)
+        set(_exe fuzz_${_name})
+        add_executable(${_exe} ${source})
+        target_link_options(${_exe} PRIVATE -fsanitize=fuzzer
+            -Wl,--whole-archive $<TARGET_FILE:${library}> -Wl,--no-whole-archive)
+        target_link_libraries(${_exe} PRIVATE ${library})
+        set_target_properties(${_exe} PROPERTIES OUTPUT_NAME ${_name}
+                                                 RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
+        target_compile_definitions(${_exe} PRIVATE KR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        file(APPEND ${PROJECT_BINARY_DIR}/fuzzers/targets.txt "${_name} ${_corpus} ${_reproducers}\n")
+    elseif(KR_BUILD_TESTS)
+        file(RELATIVE_PATH _relFuzz ${PROJECT_SOURCE_DIR} ${_fuzzDir})
+        string(REGEX REPLACE "^base/" "" _relFuzz "${_relFuzz}")
+        string(MAKE_C_IDENTIFIER "${_relFuzz}_${_name}" _id)
+        set(_exe ${_id}_replay)
+        add_executable(${_exe} ${source} ${PROJECT_SOURCE_DIR}/base/os/fuzz/fuzzreplay.cpp)
+        target_link_options(${_exe} PRIVATE -Wl,--whole-archive $<TARGET_FILE:${library}> -Wl,--no-whole-archive)
+        target_link_libraries(${_exe} PRIVATE ${library})
+        target_compile_definitions(${_exe} PRIVATE KR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        kr_test_warnings(${_exe})
+        add_test(NAME ${_relFuzz}/${_name} COMMAND ${_exe} ${_corpus} ${_reproducers})
     endif()
 endfunction()
