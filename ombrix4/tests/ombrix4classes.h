@@ -10,6 +10,8 @@ namespace Korvane {
 
 // Name, parent, class made, class identifier, version, persistent name (see ClassRegistry::Row).
 inline constexpr ClassRegistry::Row kOmbrix4ClassRows[] = {
+    {"ArchiveInfo", "CmObject", "ArchiveInfo"},
+    {"ContentPack", "FResourceArchive", "ContentPack"},
     {"MidiControllerValue", "UMenuValue", "MidiControllerValue"},
 };
 inline constexpr ClassRegistry::Table kOmbrix4Classes{kOmbrix4ClassRows};

@@ -6,13 +6,35 @@
 
 namespace Korvane {
 
-AudioBufferPool::AudioBufferPool(int32 limit) : limit(limit) {
+namespace {
+
+// Room for the spares of a pool with a small limit (and their shells) from the start.
+constexpr int32 kInitialSlots = 16;
+
+} // namespace
+
+AudioBufferPool::AudioBufferPool(int32 limit) : spares(kInitialSlots), shells(kInitialSlots), limit(limit) {
     spares.setOwnership(true);
+    shells.setOwnership(true);
 }
 
 AudioBufferPool::~AudioBufferPool() {
     LockGuard guard(lock);
     spares.removeAll();
+    shells.removeAll();
+}
+
+AudioBuffer* AudioBufferPool::takeShell() {
+    const int32 last = shells.count() - 1;
+    if (last < 0) return new (std::nothrow) AudioBuffer;
+    auto* shell = static_cast<AudioBuffer*>(shells.at(last));
+    shell->addRef(); // taking it out gives the array's reference back
+    shells.removeAt(last);
+    return shell;
+}
+
+void AudioBufferPool::keepShell(AudioBuffer* shell) {
+    if (!shells.append(shell)) shell->release();
 }
 
 void AudioBufferPool::acquire(AudioBuffer& buffer, uint32 size) {
@@ -23,7 +45,9 @@ void AudioBufferPool::acquire(AudioBuffer& buffer, uint32 size) {
             auto* spare = static_cast<AudioBuffer*>(spares.at(i));
             if (spare && spare->getCapacity() >= size) {
                 buffer.takeMemory(*spare);
+                spare->addRef();
                 spares.removeAt(i);
+                keepShell(spare);
                 return;
             }
         }
@@ -33,13 +57,13 @@ void AudioBufferPool::acquire(AudioBuffer& buffer, uint32 size) {
 
 void AudioBufferPool::release(AudioBuffer& buffer) {
     if (!buffer.hasMemory()) return;
-    auto* spare = new (std::nothrow) AudioBuffer;
+    LockGuard guard(lock);
+    AudioBuffer* spare = takeShell();
     if (!spare) {
         buffer.freeMemory();
         return;
     }
     spare->takeMemory(buffer);
-    LockGuard guard(lock);
     if (!spares.append(spare)) {
         spare->release();
         return;
@@ -51,7 +75,11 @@ void AudioBufferPool::release(AudioBuffer& buffer) {
                 static_cast<AudioBuffer*>(spares.at(smallest))->getCapacity())
                 smallest = i;
         }
+        auto* dropped = static_cast<AudioBuffer*>(spares.at(smallest));
+        dropped->addRef();
         spares.removeAt(smallest);
+        dropped->freeMemory();
+        keepShell(dropped);
     }
 }
 

@@ -35,7 +35,15 @@ public:
     static AudioBufferPool& blockPool();
 
 private:
+    // Takes the last emptied spare object, or a new one when none waits.
+    AudioBuffer* takeShell();
+    // Keeps an emptied spare object for the next release (releases it when it cannot be kept).
+    void keepShell(AudioBuffer* shell);
+
     CmArray spares; // owning: AudioBuffer objects holding only memory
+    // Owning: spare objects whose memory went to a buffer. Releasing a buffer fills one of them again, so
+    // that recycling memory allocates nothing once a pool has handed out its spares.
+    CmArray shells;
     mutable FLock lock{"FLock"};
     int32 limit;
 };

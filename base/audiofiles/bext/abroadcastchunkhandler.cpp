@@ -202,6 +202,13 @@ int hexDigit(char c) {
     return -1;
 }
 
+// The coding history room of a new chunk: at least kMinHistoryRoom, and even, so that the chunk ends on a
+// word boundary and the chunks behind it need no pad byte.
+int64 newHistoryRoom(const std::string& history) {
+    const int64 room = std::max<int64>(ABroadcastChunkHandler::kMinHistoryRoom, static_cast<int64>(history.size()));
+    return room + (room & 1);
+}
+
 } // namespace
 
 bool ABroadcastChunkHandler::read(FStream* stream, int64 chunkSize) {
@@ -362,7 +369,7 @@ bool ABroadcastChunkHandler::write(FStream* stream, int64 size) {
 
     std::string history;
     getUtf8(attributes, AudioFileKeys::kBWFCodingHistory, history);
-    int64 room = size == -1 ? std::max<int64>(kMinHistoryRoom, static_cast<int64>(history.size())) : size - kFixedSize;
+    int64 room = size == -1 ? newHistoryRoom(history) : size - kFixedSize;
     if (static_cast<int64>(history.size()) > room) history = cutUtf8(history, static_cast<size_t>(room));
 
     std::array<uint8, kFixedSize> bytes{};
@@ -384,7 +391,7 @@ bool ABroadcastChunkHandler::write(FStream* stream, int64 size) {
 int64 ABroadcastChunkHandler::chunkSize() const {
     std::string history;
     if (attributes) getUtf8(attributes, AudioFileKeys::kBWFCodingHistory, history);
-    return kFixedSize + std::max<int64>(kMinHistoryRoom, static_cast<int64>(history.size()));
+    return kFixedSize + newHistoryRoom(history);
 }
 
 } // namespace Korvane

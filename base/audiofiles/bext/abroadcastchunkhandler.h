@@ -47,7 +47,8 @@ public:
     // Writes a payload: chunkSize -1 a new one of chunkSize () bytes, any other value rewrites one of that
     // size in place (at least kFixedSize). False for a null stream, a too small size or a failed write.
     bool write(FStream* stream, int64 chunkSize);
-    // Payload size a new chunk needs: kFixedSize + max (kMinHistoryRoom, coding history UTF-8 bytes).
+    // Payload size a new chunk needs: kFixedSize + max (kMinHistoryRoom, coding history UTF-8 bytes), the
+    // history room rounded up to an even count so that the chunk keeps the chunks behind it word-aligned.
     int64 chunkSize() const;
 
 private:

@@ -128,6 +128,14 @@ FChunkInfo* FChunkList::allocate(FStream* stream, IChunkHeader* header, FMemoryS
         const int64 rest = subClamped(oldAlignedEnd, p);
         if (subClamped(rest, h) < 0) {
             // Too little left for a free chunk: the new chunk keeps the whole room, the rest as zero bytes.
+            // Data that also fills the free chunk's pad byte is longer than the free chunk: the size then
+            // covers it, or its last byte would be read as padding.
+            if (n > payloadSize(chunk)) {
+                chunk->setSize(sizeForContent(chunk, n));
+                if (stream->seek(sizeFieldPosition(chunk), FStreamer::kSeekSet) < 0 ||
+                    !header->writeSize(stream, chunk->getSize()) || stream->seek(p, FStreamer::kSeekSet) != p)
+                    return nullptr;
+            }
             return writeFill(stream, 0, rest) ? chunk : nullptr;
         }
         chunk->setSize(sizeForContent(chunk, n));
@@ -226,13 +234,21 @@ int32 FChunkList::moveDown(FStream* stream) {
         const int64 length = subClamped(alignedEnd(entryOf(lastOfRun)), first->getOffset());
         if (length <= 0) return -1;
 
-        // Read the whole run before writing, since it moves onto itself.
+        // Read the whole run before writing, since it moves onto itself. The pad byte behind the last chunk
+        // may be missing at the end of the stream (writers often leave it out): pad bytes are zero, so only
+        // the chunks' own bytes must be there.
+        const int64 needed = subClamped(chunkEnd(entryOf(lastOfRun)), first->getOffset());
         if (stream->seek(first->getOffset(), FStreamer::kSeekSet) < 0) return -1;
         FMemoryStream moved;
-        for (int64 remaining = length; remaining > 0;) {
-            const int64 block = std::min<int64>(remaining, kCopyBufferSize);
-            if (stream->readRaw(copyBuffer, block) != block || moved.writeRaw(copyBuffer, block) != block) return -1;
-            remaining -= block;
+        for (int64 done = 0; done < length;) {
+            const int64 block = std::min<int64>(length - done, kCopyBufferSize);
+            const int64 got = stream->readRaw(copyBuffer, block);
+            if (got != block) {
+                if (got < 0 || got > block || addClamped(done, got) < needed) return -1;
+                std::memset(copyBuffer + got, 0, static_cast<size_t>(block - got));
+            }
+            if (moved.writeRaw(copyBuffer, block) != block) return -1;
+            done += block;
         }
         if (stream->seek(gap->getOffset(), FStreamer::kSeekSet) < 0) return -1;
         if (stream->writeRaw(moved.getData(), length) != length || !padToAlignment(stream) ||

@@ -5,8 +5,8 @@
 #include "base/audiofiles/accessor/audioaccessor.h"
 #include "base/audiofiles/accessor/iaudiostreamaccessor.h"
 #include "base/audiofiles/conversion/alsamplerateconverter.h"
-#include "base/audiofiles/conversion/intfloatconverter.h"
 #include "base/audiofiles/streams/iaudiostream.h"
+#include "base/optimaudio/conversion/intfloatconverter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -48,6 +48,11 @@ int32 kindOf(const AudioConverter::Format& f) {
     default:
         return kBadKind;
     }
+}
+
+// The sample converter takes its float sources writable (it can clear them); these calls never ask it to.
+inline float* writable(const float* p) {
+    return const_cast<float*>(p);
 }
 
 int16 narrow16(int32 value) {
@@ -299,7 +304,7 @@ bool AudioConverter::convertFast(void* destinationBuffer, const void* sourceBuff
     const Format d = normalized(destination);
     const int32 sk = kindOf(s);
     const int32 dk = kindOf(d);
-    const IntFloatConverter& ifc = IntFloatConverter::get();
+    IntFloatConverter& ifc = getIntFloatConverter();
     const bool sameLayout = s.channels == d.channels && s.frameFormat == d.frameFormat;
     const bool sourceBig = s.byteOrder != 0;
     const bool destinationBig = d.byteOrder != 0;
@@ -327,24 +332,16 @@ bool AudioConverter::convertFast(void* destinationBuffer, const void* sourceBuff
                 ifc.uint8ToFloat(in, out, count, gain);
                 break;
             case kS16:
-                sourceBig ? ifc.int16SwappedToFloat(in, out, count, gain) : ifc.int16ToFloat(in, out, count, gain);
+                sourceBig ? ifc.int16BEToFloat(in, out, count, gain) : ifc.int16LEToFloat(in, out, count, gain);
                 break;
             case kS24:
-                sourceBig ? ifc.int24SwappedToFloat(in, out, count, gain) : ifc.int24ToFloat(in, out, count, gain);
+                sourceBig ? ifc.int24BEToFloat(in, out, count, gain) : ifc.int24LEToFloat(in, out, count, gain);
                 break;
             case kS32:
-                sourceBig ? ifc.int32SwappedToFloat(in, out, count, gain, 0)
-                          : ifc.int32ToFloat(in, out, count, gain, 0);
+                sourceBig ? ifc.int32BEToFloat(in, out, count, gain, 0) : ifc.int32LEToFloat(in, out, count, gain, 0);
                 break;
             default:
-                if (sourceBig) {
-                    ifc.floatSwappedToFloat(in, out, count, gain);
-                } else if (gain == 1.0f) {
-                    std::memmove(out, in, static_cast<size_t>(count) * 4);
-                } else {
-                    for (int32 i = 0; i < count; ++i)
-                        out[i] = loadAs<float>(in + 4 * static_cast<size_t>(i)) * gain;
-                }
+                sourceBig ? ifc.floatBEToFloat(in, out, count, gain) : ifc.floatLEToFloat(in, out, count, gain);
                 break;
             }
         }
@@ -357,22 +354,22 @@ bool AudioConverter::convertFast(void* destinationBuffer, const void* sourceBuff
         float* right = d.frameFormat == 2 ? reinterpret_cast<float*>(dstAt(1)) : left + frames;
         switch (sk) {
         case kS8:
-            ifc.deinterleaveInt8(src, left, right, frames, gain, gain);
+            ifc.int8StereoToFloat(src, left, right, frames, gain, gain);
             break;
         case kU8:
-            ifc.deinterleaveUInt8(src, left, right, frames, gain, gain);
+            ifc.uint8StereoToFloat(src, left, right, frames, gain, gain);
             break;
         case kS16:
-            sourceBig ? ifc.deinterleaveInt16Swapped(src, left, right, frames, gain, gain)
-                      : ifc.deinterleaveInt16(src, left, right, frames, gain, gain);
+            sourceBig ? ifc.int16BEStereoToFloat(src, left, right, frames, gain, gain)
+                      : ifc.int16LEStereoToFloat(src, left, right, frames, gain, gain);
             break;
         case kS24:
-            sourceBig ? ifc.deinterleaveInt24Swapped(src, left, right, frames, gain, gain)
-                      : ifc.deinterleaveInt24(src, left, right, frames, gain, gain);
+            sourceBig ? ifc.int24BEStereoToFloat(src, left, right, frames, gain, gain)
+                      : ifc.int24LEStereoToFloat(src, left, right, frames, gain, gain);
             break;
         default:
-            sourceBig ? ifc.deinterleaveFloatSwapped(src, left, right, frames, gain, gain)
-                      : ifc.deinterleaveFloat(src, left, right, frames, gain, gain);
+            sourceBig ? ifc.floatBEStereoToFloat(src, left, right, frames, gain, gain)
+                      : ifc.floatLEStereoToFloat(src, left, right, frames, gain, gain);
             break;
         }
         return true;
@@ -384,22 +381,24 @@ bool AudioConverter::convertFast(void* destinationBuffer, const void* sourceBuff
             uint8* out = dstAt(b);
             switch (dk) {
             case kS8:
-                ifc.floatToInt8(in, out, count, gain);
+                ifc.floatToInt8(writable(in), out, count, gain, 0.0f, -1.0f, false);
                 break;
             case kU8:
-                ifc.floatToUInt8(in, out, count, gain);
+                ifc.floatToUint8(writable(in), out, count, gain, 0.0f, -1.0f, false);
                 break;
             case kS16:
-                destinationBig ? ifc.floatToInt16Swapped(in, out, count, gain) : ifc.floatToInt16(in, out, count, gain);
+                destinationBig ? ifc.floatToInt16BE(writable(in), out, count, gain, 0.0f, -1.0f, false)
+                               : ifc.floatToInt16LE(writable(in), out, count, gain, 0.0f, -1.0f, false);
                 break;
             case kS24:
-                destinationBig ? ifc.floatToInt24Swapped(in, out, count, gain) : ifc.floatToInt24(in, out, count, gain);
+                destinationBig ? ifc.floatToInt24BE(writable(in), out, count, gain, 0.0f, -1.0f, false)
+                               : ifc.floatToInt24LE(writable(in), out, count, gain, 0.0f, -1.0f, false);
                 break;
             case kS32:
-                ifc.floatToInt32(in, out, count, gain, 0.0f, 0);
+                ifc.floatToInt32LE(writable(in), out, count, gain, 0.0f, -1.0f, false, 0);
                 break;
             default:
-                ifc.floatToFloatSwapped(in, out, count, gain);
+                ifc.floatToFloatBE(writable(in), out, count, gain, 0.0f, -1.0f, false);
                 break; // big-endian float
             }
         }
@@ -412,22 +411,30 @@ bool AudioConverter::convertFast(void* destinationBuffer, const void* sourceBuff
         const float* right = left + frames;
         switch (dk) {
         case kS8:
-            ifc.interleaveToInt8(left, right, dst, frames, gain, gain);
+            ifc.floatStereoToInt8(writable(left), writable(right), dst, frames, gain, gain, 0.0f, 0.0f, nullptr,
+                                  nullptr, false);
             break;
         case kU8:
-            ifc.interleaveToUInt8(left, right, dst, frames, gain, gain);
+            ifc.floatStereoToUint8(writable(left), writable(right), dst, frames, gain, gain, 0.0f, 0.0f, nullptr,
+                                   nullptr, false);
             break;
         case kS16:
-            destinationBig ? ifc.interleaveToInt16Swapped(left, right, dst, frames, gain, gain)
-                           : ifc.interleaveToInt16(left, right, dst, frames, gain, gain);
+            destinationBig ? ifc.floatStereoToInt16BE(writable(left), writable(right), dst, frames, gain, gain, 0.0f,
+                                                      0.0f, nullptr, nullptr, false)
+                           : ifc.floatStereoToInt16LE(writable(left), writable(right), dst, frames, gain, gain, 0.0f,
+                                                      0.0f, nullptr, nullptr, false);
             break;
         case kS24:
-            destinationBig ? ifc.interleaveToInt24Swapped(left, right, dst, frames, gain, gain)
-                           : ifc.interleaveToInt24(left, right, dst, frames, gain, gain);
+            destinationBig ? ifc.floatStereoToInt24BE(writable(left), writable(right), dst, frames, gain, gain, 0.0f,
+                                                      0.0f, nullptr, nullptr, false)
+                           : ifc.floatStereoToInt24LE(writable(left), writable(right), dst, frames, gain, gain, 0.0f,
+                                                      0.0f, nullptr, nullptr, false);
             break;
         default:
-            destinationBig ? ifc.interleaveToFloatSwapped(left, right, dst, frames, gain, gain)
-                           : ifc.interleaveToFloat(left, right, dst, frames, gain, gain);
+            destinationBig ? ifc.floatStereoToFloatBE(writable(left), writable(right), dst, frames, gain, gain, 0.0f,
+                                                      0.0f, nullptr, nullptr, false)
+                           : ifc.floatStereoToFloatLE(writable(left), writable(right), dst, frames, gain, gain, 0.0f,
+                                                      0.0f, nullptr, nullptr, false);
             break;
         }
         return true;
@@ -439,7 +446,7 @@ namespace {
 
 // The format step: count samples from one kind into another (false for an unknown pair).
 bool convertSamples(const uint8* in, int32 fromKind, uint8* out, int32 toKind, int64 count) {
-    const IntFloatConverter& ifc = IntFloatConverter::get();
+    IntFloatConverter& ifc = getIntFloatConverter();
     const int32 inBytes = bytesOf(fromKind);
     const int32 outBytes = bytesOf(toKind);
     const int32 n = static_cast<int32>(count);
@@ -447,19 +454,19 @@ bool convertSamples(const uint8* in, int32 fromKind, uint8* out, int32 toKind, i
         const float* f = reinterpret_cast<const float*>(in);
         switch (toKind) {
         case kS8:
-            ifc.floatToInt8(f, out, n, 1.0f);
+            ifc.floatToInt8(writable(f), out, n, 1.0f, 0.0f, -1.0f, false);
             return true;
         case kU8:
-            ifc.floatToUInt8(f, out, n, 1.0f);
+            ifc.floatToUint8(writable(f), out, n, 1.0f, 0.0f, -1.0f, false);
             return true;
         case kS16:
-            ifc.floatToInt16(f, out, n, 1.0f);
+            ifc.floatToInt16LE(writable(f), out, n, 1.0f, 0.0f, -1.0f, false);
             return true;
         case kS24:
-            ifc.floatToInt24(f, out, n, 1.0f);
+            ifc.floatToInt24LE(writable(f), out, n, 1.0f, 0.0f, -1.0f, false);
             return true;
         case kS32:
-            ifc.floatToInt32(f, out, n, 1.0f, 0.0f, 0);
+            ifc.floatToInt32LE(writable(f), out, n, 1.0f, 0.0f, -1.0f, false, 0);
             return true;
         default:
             return false;
@@ -475,13 +482,13 @@ bool convertSamples(const uint8* in, int32 fromKind, uint8* out, int32 toKind, i
             ifc.uint8ToFloat(in, f, n, 1.0f);
             return true;
         case kS16:
-            ifc.int16ToFloat(in, f, n, 1.0f);
+            ifc.int16LEToFloat(in, f, n, 1.0f);
             return true;
         case kS24:
-            ifc.int24ToFloat(in, f, n, 1.0f);
+            ifc.int24LEToFloat(in, f, n, 1.0f);
             return true;
         case kS32:
-            ifc.int32ToFloat(in, f, n, 1.0f, 0);
+            ifc.int32LEToFloat(in, f, n, 1.0f, 0);
             return true;
         default:
             return false;
@@ -533,7 +540,8 @@ bool convertChannels(const uint8* in, uint8* out, int32 kind, int32 from, int32 
                     float sum = 0.0f;
                     for (int32 i = 0; i < group; ++i)
                         sum += static_cast<float>(load24(g + 3 * i)) * (1.0f / 8388608.0f);
-                    store24(o, IntFloatConverter::toInt24(sum / static_cast<float>(group)));
+                    float mean = sum / static_cast<float>(group);
+                    getIntFloatConverter().floatToInt24LE(&mean, o, 1, 1.0f, 0.0f, -1.0f, false);
                     break;
                 }
                 case kS32: {
@@ -642,7 +650,7 @@ bool AudioConverter::rateStep(Data& data, int32 kind, uint8* direct, bool endOfS
     const uint64 samplesIn = static_cast<uint64>(n) * channels;
     const uint64 samplesOut = static_cast<uint64>(room) * channels;
     const int32 bytes = bytesOf(kind);
-    const IntFloatConverter& ifc = IntFloatConverter::get();
+    IntFloatConverter& ifc = getIntFloatConverter();
 
     int32 produced = 0;
     const uint8* in = data.data;
@@ -682,9 +690,9 @@ bool AudioConverter::rateStep(Data& data, int32 kind, uint8* direct, bool endOfS
             if (!acquire(resampleInputBuffer, samplesIn * 4)) return false;
             float* f = reinterpret_cast<float*>(resampleInputBuffer.getData());
             if (kind == kS24)
-                ifc.int24ToFloat(in, f, static_cast<int32>(samplesIn), 1.0f);
+                ifc.int24LEToFloat(in, f, static_cast<int32>(samplesIn), 1.0f);
             else if (kind == kS32)
-                ifc.int32ToFloat(in, f, static_cast<int32>(samplesIn), 1.0f, 0);
+                ifc.int32LEToFloat(in, f, static_cast<int32>(samplesIn), 1.0f, 0);
             else
                 std::memcpy(f, in, samplesIn * 4);
             in = resampleInputBuffer.getData();
@@ -705,9 +713,9 @@ bool AudioConverter::rateStep(Data& data, int32 kind, uint8* direct, bool endOfS
     const uint8* out = resampleOutputBuffer.getData();
     const int32 count = produced * channels;
     if (kind == kS24)
-        ifc.floatToInt24(reinterpret_cast<const float*>(out), target, count, 1.0f);
+        ifc.floatToInt24LE(writable(reinterpret_cast<const float*>(out)), target, count, 1.0f, 0.0f, -1.0f, false);
     else if (kind == kS32)
-        ifc.floatToInt32(reinterpret_cast<const float*>(out), target, count, 1.0f, 0.0f, 0);
+        ifc.floatToInt32LE(writable(reinterpret_cast<const float*>(out)), target, count, 1.0f, 0.0f, -1.0f, false, 0);
     else
         std::memcpy(target, out, static_cast<size_t>(count) * bytes);
     data.data = target;

@@ -330,7 +330,11 @@ bool AudioFile::getSpeakerArrangement(ASpeakerArrangement& arrangement) {
         }
         list->release();
     }
-    if (!complete) fillSpeakerArrangement(getChannelCount(), arrangement);
+    if (!complete) {
+        // A count no file can have (a stored document's) gives no speakers rather than an object for each.
+        const int32 channels = getChannelCount();
+        if (channels <= kMaxChannels) fillSpeakerArrangement(channels, arrangement);
+    }
     return true;
 }
 

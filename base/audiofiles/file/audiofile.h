@@ -27,6 +27,12 @@ class AudioFile : public AudioStream, public KrMedia::IMedium, public IAudioFile
 public:
     KR_DECLARE_CMOBJECT(AudioFile, AudioStream)
 
+    // The most channels a file may have. The widest channel layout anything in the system represents is
+    // the plug-in interface's bus arrangement, one channel per bit of 64 (a wave channel mask has 32 bits,
+    // the speaker table 28 named speakers, the largest arrangement type 14 speakers): no output takes
+    // more. Handlers refuse a header that claims more, as any other header they cannot read.
+    static constexpr int32 kMaxChannels = 64;
+
     // Bits of the state word.
     enum State : uint16 {
         kHeaderLoaded = 0x0001,

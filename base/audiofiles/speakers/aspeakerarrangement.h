@@ -160,7 +160,8 @@ private:
     // Removes all speakers without notification.
     void clearQuietly();
 
-    CmArray speakers{0, 10};
+    // Growth left open: a stream's channels are appended one by one.
+    CmArray speakers;
 };
 
 } // namespace Korvane

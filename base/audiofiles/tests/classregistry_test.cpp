@@ -1,6 +1,7 @@
 #include "base/audiofiles/tests/audiofilesclasses.h"
 #include "base/core/tests/coreclasses.h"
 #include "base/io/tests/ioclasses.h"
+#include "base/optimaudio/tests/optimaudioclasses.h"
 #include "base/platform/tests/platformclasses.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace {
 // Every class the library registers is registered as its table lists it, and the factory holds no record
 // that neither this table nor those of the libraries below list.
 TEST(AudioFilesClassRegistry, RegistersExactlyTheListedClasses) {
-    ClassRegistry::expectLibrary(kAudioFilesClasses, {kCoreClasses, kIoClasses, kPlatformClasses});
+    ClassRegistry::expectLibrary(kAudioFilesClasses, {kCoreClasses, kIoClasses, kPlatformClasses, kOptimAudioClasses});
 }
 
 } // namespace

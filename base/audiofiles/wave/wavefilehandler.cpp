@@ -569,6 +569,8 @@ bool WaveFileHandler::readFormatChunk(FStream* stream, int64 chunkSize) {
     if (chunkSize < 14 || !readU16(stream, tag) || !readU16(stream, channels) || !readU32(stream, rate) ||
         !readU32(stream, bytesPerSecond) || !readU16(stream, align))
         return false;
+    // A count no output can play is refused before anything is made per channel or stored.
+    if (channels > AudioFile::kMaxChannels) return false;
     if (tag != 0 && (chunkSize < 16 || !readU16(stream, bits))) return false;
     uint16 extensionSize = 0;
     if (tag > 1 && chunkSize >= 18) {

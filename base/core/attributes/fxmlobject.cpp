@@ -6,9 +6,11 @@
 #include "base/core/object/classfactory.h"
 #include "base/core/streams/fmemorystream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace Korvane {
 
@@ -20,7 +22,14 @@ KR_IMPLEMENT_ABSTRACT_CMOBJECT(FXmlReference, FXmlObject)
 // FXmlObject
 //------------------------------------------------------------------------------------------------
 
-FXmlObject::~FXmlObject() = default;
+FXmlObject::~FXmlObject() {
+    dropWeakReferences();
+}
+
+void FXmlObject::dropWeakReferences() {
+    while (FXmlReference* reference = weakReferences)
+        reference->dropTarget();
+}
 
 FXmlObject* FXmlObject::castFrom(CmObject* object) {
     return object && object->isTypeOf(staticClassName(), true) ? static_cast<FXmlObject*>(object) : nullptr;
@@ -61,6 +70,7 @@ FXmlInstance::FXmlInstance(const FXmlInstance& other)
 }
 
 FXmlInstance::~FXmlInstance() {
+    dropWeakReferences();
     if (attributes) attributes->release();
     if (object) object->release();
 }
@@ -98,11 +108,12 @@ FXmlReference::FXmlReference(FXmlObject* target) : FXmlObject(target ? target->g
 }
 
 FXmlReference::FXmlReference(const FXmlReference& other) : FXmlObject(other) {
-    setTarget(other.target);
+    changeTarget(other.target, !other.weak);
 }
 
 FXmlReference::~FXmlReference() {
-    if (target) target->release();
+    dropWeakReferences();
+    dropTarget();
 }
 
 CmObject* FXmlReference::clone() const {
@@ -110,11 +121,50 @@ CmObject* FXmlReference::clone() const {
 }
 
 bool FXmlReference::setTarget(FXmlObject* newTarget) {
+    return changeTarget(newTarget, true);
+}
+
+bool FXmlReference::setTargetWithoutHolding(FXmlObject* newTarget) {
+    return changeTarget(newTarget, false);
+}
+
+bool FXmlReference::changeTarget(FXmlObject* newTarget, bool hold) {
     if (newTarget == this) return false;
-    if (newTarget) newTarget->addRef();
-    if (target) target->release();
+    // Kept alive while the old target goes (which may be what holds them): this reference, and the new
+    // target, which goes as this hold ends when nothing else holds it then (taking itself off again).
+    IPtr<FXmlObject> self(this);
+    IPtr<FXmlObject> keep(newTarget);
+    dropTarget();
+    if (!newTarget) return true;
     target = newTarget;
+    weak = !hold;
+    if (hold) {
+        newTarget->addRef();
+    } else {
+        previousWeak = nullptr;
+        nextWeak = newTarget->weakReferences;
+        if (nextWeak) nextWeak->previousWeak = this;
+        newTarget->weakReferences = this;
+    }
     return true;
+}
+
+void FXmlReference::dropTarget() {
+    FXmlObject* old = target;
+    if (!old) return;
+    target = nullptr;
+    if (!weak) {
+        old->release();
+        return;
+    }
+    if (previousWeak)
+        previousWeak->nextWeak = nextWeak;
+    else
+        old->weakReferences = nextWeak;
+    if (nextWeak) nextWeak->previousWeak = previousWeak;
+    previousWeak = nullptr;
+    nextWeak = nullptr;
+    weak = false;
 }
 
 CmObject* FXmlReference::getObject() {
@@ -127,6 +177,136 @@ FAttributes* FXmlReference::getStoredAttributes() {
 
 bool FXmlReference::isClass(const char8* name) {
     return target && target->isClass(name);
+}
+
+//------------------------------------------------------------------------------------------------
+// Binding the references of one read
+//------------------------------------------------------------------------------------------------
+
+WrapperBinder::WrapperBinder() = default;
+
+WrapperBinder::~WrapperBinder() = default;
+
+int32 WrapperBinder::openRecord() {
+    Record record;
+    record.container = open.empty() ? -1 : open.back();
+    record.sequence = sequence++;
+    records.push_back(std::move(record));
+    const auto index = static_cast<int32>(records.size() - 1);
+    open.push_back(index);
+    return index;
+}
+
+void WrapperBinder::closeRecord(int32 record, FXmlInstance* instance, bool placed) {
+    // Records opened inside this one and not closed are closed with it.
+    while (!open.empty()) {
+        const int32 innermost = open.back();
+        open.pop_back();
+        if (innermost == record) break;
+    }
+    if (record < 0 || record >= static_cast<int32>(records.size())) return;
+    Record& entry = records[static_cast<size_t>(record)];
+    entry.instance = instance;
+    entry.placed = placed;
+    if (instance) firstRecords.emplace(instance->getIdentity(), record);
+}
+
+void WrapperBinder::addReference(FXmlReference* reference) {
+    if (!reference) return;
+    Reference entry;
+    entry.reference = reference;
+    entry.owner = open.empty() ? -1 : open.back();
+    entry.sequence = sequence++;
+    references.push_back(std::move(entry));
+}
+
+void WrapperBinder::bind() {
+    const auto n = static_cast<int32>(records.size());
+    constexpr int32 kTop = -1;
+    constexpr int32 kNone = -2;
+
+    // The record each record ranks below (kTop, or kNone for an orphan that no reference stands in for),
+    // and where it stands in reading order there. References are listed in reading order: the first one
+    // to an orphan's identity is its place.
+    std::vector<int32> keeper(static_cast<size_t>(n), kNone);
+    std::vector<int64> place(static_cast<size_t>(n), 0);
+    for (int32 r = 0; r < n; ++r) {
+        const Record& record = records[static_cast<size_t>(r)];
+        if (record.placed) {
+            keeper[static_cast<size_t>(r)] = record.container;
+            place[static_cast<size_t>(r)] = record.sequence;
+        }
+    }
+    for (const Reference& reference : references) {
+        auto found = firstRecords.find(reference.reference->getIdentity());
+        if (found == firstRecords.end()) continue;
+        const auto r = static_cast<size_t>(found->second);
+        if (records[r].placed || keeper[r] != kNone) continue;
+        keeper[r] = reference.owner;
+        place[r] = reference.sequence;
+    }
+
+    // The records ranking directly below each record (index + 1; 0 for the top), in reading order.
+    std::vector<std::vector<int32>> below(static_cast<size_t>(n) + 1);
+    for (int32 r = 0; r < n; ++r)
+        if (keeper[static_cast<size_t>(r)] != kNone)
+            below[static_cast<size_t>(keeper[static_cast<size_t>(r)] + 1)].push_back(r);
+    for (std::vector<int32>& list : below)
+        std::stable_sort(list.begin(), list.end(), [&](int32 a, int32 b) {
+            return place[static_cast<size_t>(a)] < place[static_cast<size_t>(b)];
+        });
+
+    // Ranks in post-order (everything below a record ranks before it), without recursion: input nests
+    // records as deeply as it likes.
+    std::vector<int64> rank(static_cast<size_t>(n), -1);
+    int64 next = 0;
+    auto rankFrom = [&](int32 start, bool placedOnly) {
+        std::vector<std::pair<int32, size_t>> path{{start, 0}};
+        while (!path.empty()) {
+            auto& [node, child] = path.back();
+            const std::vector<int32>& list = below[static_cast<size_t>(node + 1)];
+            if (child < list.size()) {
+                const int32 candidate = list[child++];
+                if (rank[static_cast<size_t>(candidate)] < 0 &&
+                    (!placedOnly || records[static_cast<size_t>(candidate)].placed))
+                    path.emplace_back(candidate, 0);
+                continue;
+            }
+            if (node != kTop) rank[static_cast<size_t>(node)] = next++;
+            path.pop_back();
+        }
+    };
+    // What the top does not lead to ranks lowest, by the places that hold it only (its orphans' stand-in
+    // references start from records that are garbage themselves, or from the orphan itself).
+    std::vector<bool> reached(static_cast<size_t>(n), false);
+    {
+        std::vector<int32> pending{kTop};
+        while (!pending.empty()) {
+            const int32 node = pending.back();
+            pending.pop_back();
+            for (int32 r : below[static_cast<size_t>(node + 1)])
+                if (!reached[static_cast<size_t>(r)]) {
+                    reached[static_cast<size_t>(r)] = true;
+                    pending.push_back(r);
+                }
+        }
+    }
+    for (int32 r = 0; r < n; ++r)
+        if (!reached[static_cast<size_t>(r)] && !records[static_cast<size_t>(r)].placed) rankFrom(r, true);
+    rankFrom(kTop, false);
+
+    for (Reference& entry : references) {
+        FXmlReference* reference = entry.reference;
+        if (reference->getTarget()) continue;
+        auto found = firstRecords.find(reference->getIdentity());
+        if (found == firstRecords.end()) continue;
+        const auto target = static_cast<size_t>(found->second);
+        const bool hold = entry.owner < 0 || rank[target] < rank[static_cast<size_t>(entry.owner)];
+        if (hold)
+            reference->setTarget(records[target].instance);
+        else
+            reference->setTargetWithoutHolding(records[target].instance);
+    }
 }
 
 //------------------------------------------------------------------------------------------------

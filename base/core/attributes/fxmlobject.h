@@ -7,11 +7,17 @@
 #include "base/core/collections/arrays/cmarray.h"
 #include "base/core/collections/keyed/cmhashtable.h"
 #include "base/core/object/cmobject.h"
+#include "base/core/object/iptr.h"
 #include "base/core/text/fstring.h"
+
+#include <unordered_map>
+#include <vector>
 
 namespace Korvane {
 
 class FAttributes;
+class FXmlInstance;
+class FXmlReference;
 class IArchiveErrorHandler;
 
 // The common base of the two wrappers. The identity tells which object a wrapper stands for: an object's
@@ -22,7 +28,9 @@ public:
     KR_DECLARE_ABSTRACT_CMOBJECT(FXmlObject, CmObject)
 
     explicit FXmlObject(uint64 identity = 0) : identity(identity) {}
-    FXmlObject(const FXmlObject& other) = default;
+    // The same identity; references that refer to other without holding it stay with other.
+    FXmlObject(const FXmlObject& other) : CmObject(other), identity(other.identity) {}
+    FXmlObject& operator=(const FXmlObject&) = delete;
     ~FXmlObject() override;
 
     // True when other is a wrapper with the same identity.
@@ -49,7 +57,16 @@ public:
     static CmObject* resolve(CmObject* object);
 
 protected:
+    // Every reference that refers to this wrapper without holding it loses its target. The destructors
+    // call it first, so that no such reference ever sees a wrapper half destroyed.
+    void dropWeakReferences();
+
     uint64 identity;
+
+private:
+    friend class FXmlReference;
+    // The first of the references that refer to this wrapper without holding it (linked through them).
+    FXmlReference* weakReferences = nullptr;
 };
 
 // The first occurrence of an object: its persistent class name and stored attributes, until the object
@@ -88,6 +105,11 @@ private:
 // A later occurrence of an object: forwards to the wrapper of its first occurrence (the target). A
 // reference read from an archive has no target until the reader resolves it; without target it answers
 // null, null and false.
+//
+// A reference either holds its target (a reference count of its own) or only refers to it: the readers
+// bind a reference that way where holding the target would close a cycle (an object whose stored state
+// leads back to the object itself), which nothing could free. Such a reference loses its target (null)
+// when the target goes, so it never dangles.
 class FXmlReference : public FXmlObject {
 public:
     KR_DECLARE_ABSTRACT_CMOBJECT(FXmlReference, FXmlObject)
@@ -96,7 +118,8 @@ public:
     explicit FXmlReference(uint64 identity);
     // The target's identity; a reference of its own to the target (which must not be null).
     explicit FXmlReference(FXmlObject* target);
-    // Same identity, same target with a reference of its own.
+    // Same identity, same target, held the way other holds it (a copy of a reference that closes a
+    // cycle must not close one either).
     FXmlReference(const FXmlReference& other);
     FXmlReference& operator=(const FXmlReference&) = delete;
     ~FXmlReference() override;
@@ -105,14 +128,28 @@ public:
     // Takes a reference to the new target and gives up the old one. A wrapper cannot be its own target:
     // false, nothing changed.
     bool setTarget(FXmlObject* newTarget);
+    // Refers to the new target without holding it, and gives up the old one; false (nothing changed) for
+    // the wrapper itself.
+    bool setTargetWithoutHolding(FXmlObject* newTarget);
     FXmlObject* getTarget() const { return target; }
+    // True when there is a target and this reference holds it.
+    bool holdsTarget() const { return target && !weak; }
 
     CmObject* getObject() override;
     FAttributes* getStoredAttributes() override;
     bool isClass(const char8* className) override;
 
 private:
+    friend class FXmlObject;
+    bool changeTarget(FXmlObject* newTarget, bool hold);
+    // Lets go of the target (released, or taken off its list of weak references).
+    void dropTarget();
+
     FXmlObject* target = nullptr;
+    bool weak = false;
+    // Neighbours in the target's list of references that do not hold it.
+    FXmlReference* previousWeak = nullptr;
+    FXmlReference* nextWeak = nullptr;
 };
 
 // The receiver told when an object cannot be made because no class of its persistent name is known
@@ -126,6 +163,65 @@ void reportUnknownClass(const char8* className);
 // state read from the attributes: one reference for the caller. Null when the name is unknown (reported
 // to the receiver), when the class makes no CmObject, or when the object refuses the state.
 CmObject* createObjectFromAttributes(const char8* className, FAttributes& attributes);
+
+// The wrappers one archive reader makes, and the binding of its references once the whole input is read.
+//
+// A reader meets each object's full occurrence (a record: class name, identity, stored state) at most
+// once per identity in well-formed input, and references to it elsewhere. A record is read inside the
+// record open at the time (or at the top, inside none) and is held by the place it was read at (placed),
+// or by nothing but references (an orphan: the XML form writes objects nested too deeply after the body,
+// where only the reference at their place keeps them). References of a record that lead back to the record
+// itself, directly or through other records, would make its wrappers hold each other for ever.
+//
+// bind gives every record a rank: a placed record ranks below the record it was read in, an orphan below
+// the record holding the first reference to it (in reading order), and every record below the top; the
+// ranks follow those places in reading order otherwise. A reference holds its target only when the target
+// ranks below the record the reference was read in (or the reference was read at the top); elsewhere it
+// only refers to it. Holding then always goes from a higher rank to a lower one, so no cycle can form,
+// while every reference that a well-formed input's own nesting implies (a later occurrence of an object
+// written before, or the reference that stands in for a deferred object) still holds its target.
+// Records that no reference and no place leads to from the top rank lowest of all.
+class WrapperBinder {
+public:
+    WrapperBinder();
+    WrapperBinder(const WrapperBinder&) = delete;
+    WrapperBinder& operator=(const WrapperBinder&) = delete;
+    ~WrapperBinder();
+
+    // A record begins inside the innermost open record; the number to close it with.
+    int32 openRecord();
+    // The record ends (records close in the reverse order of opening). instance: the wrapper made for it
+    // (null when none was: the record was damaged), kept by the binder until it goes; placed: whether the
+    // place it was read at holds it. The first instance of an identity is the one references bind to.
+    void closeRecord(int32 record, FXmlInstance* instance, bool placed);
+    // A reference read at the current place, to be bound (kept by the binder until it goes).
+    void addReference(FXmlReference* reference);
+
+    int32 countReferences() const { return static_cast<int32>(references.size()); }
+
+    // Binds every reference without target to the first instance of its identity, holding it or not as
+    // told above. References to identities without instance stay unbound.
+    void bind();
+
+private:
+    struct Record {
+        IPtr<FXmlInstance> instance;
+        int32 container = -1; // the record it was read in; -1 for the top
+        int64 sequence = 0;   // when it began, in reading order
+        bool placed = true;
+    };
+    struct Reference {
+        IPtr<FXmlReference> reference;
+        int32 owner = -1; // the record it was read in; -1 for the top
+        int64 sequence = 0;
+    };
+
+    std::vector<Record> records;
+    std::vector<Reference> references;
+    std::vector<int32> open;                        // the records being read, innermost last
+    std::unordered_map<uint64, int32> firstRecords; // identity: the record of its first instance
+    int64 sequence = 0;
+};
 
 // The wrappers made so far while one tree is flattened, found by identity, and the objects whose state
 // is being flattened at the moment. It also keeps every object met alive until it goes: an identity is

@@ -14,7 +14,6 @@
 #include <limits>
 #include <new>
 #include <type_traits>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -137,9 +136,9 @@ struct StreamAttributesArchive::WriteState {
     }
 };
 
-// The wrappers made in one read, by identity (the first of an identity wins), and the references to be
-// resolved. Both hold references of their own, so that wrappers of a nested body dropped on failure can
-// still be resolved safely.
+// The wrappers made in one read, with the record each was read in (the first instance of an identity is
+// the one references are bound to), and the references to be bound. The binder holds references of its
+// own, so that wrappers of a nested body dropped on failure can still be bound safely.
 //
 // All reads go through the input, which notices when the stream runs dry. Once it has, or once a count
 // promised more than the stream holds or the nesting limit was hit, nothing read afterwards can be
@@ -155,7 +154,15 @@ struct StreamAttributesArchive::ReadState {
             return got;
         }
         int64 writeRaw(const void*, int64) override { return 0; }
-        int64 seek(int64 position, int32 mode) override { return stream.seek(position, mode); }
+        // Only damaged text records skip (their announced bytes): one that lands past the stream's end
+        // was cut short, as much as a short read.
+        int64 seek(int64 position, int32 mode) override {
+            const int64 landed = stream.seek(position, mode);
+            if (landed < 0) return landed;
+            const int64 end = stream.seek(0, FStreamer::kSeekEnd);
+            if (stream.seek(landed, FStreamer::kSeekSet) != landed || (end >= 0 && landed > end)) ranDry = true;
+            return landed;
+        }
         int64 tell() override { return stream.tell(); }
 
         FStream& stream;
@@ -166,8 +173,7 @@ struct StreamAttributesArchive::ReadState {
     bool stopped() const { return aborted || input.ranDry; }
 
     Input input;
-    std::unordered_map<uint64, IPtr<FXmlInstance>> instances;
-    std::vector<IPtr<FXmlReference>> references;
+    WrapperBinder wrappers;
     bool aborted = false;
 };
 
@@ -370,11 +376,8 @@ bool StreamAttributesArchive::read(FAttributes& attributes) {
     if (!stream) return false;
     ReadState state(*stream);
     if (!readBody(state, attributes)) return false;
-    for (IPtr<FXmlReference>& reference : state.references) {
-        if (reference->getTarget()) continue;
-        auto found = state.instances.find(reference->getIdentity());
-        if (found != state.instances.end()) reference->setTarget(found->second);
-    }
+    // References that lead back to the object they are part of refer to it without holding it.
+    state.wrappers.bind();
     return true;
 }
 
@@ -411,7 +414,10 @@ bool StreamAttributesArchive::readBody(ReadState& state, FAttributes& attributes
         case kKindText: {
             FString text;
             if (!readText(in, text)) return false;
-            if (text.isEmpty()) break;
+            // The entry keeps the text up to its first zero: one that starts with a zero is as empty as an
+            // empty text (and would be written as one), so it is dropped the same way.
+            const bool empty = text.isWide() ? !text.text16() || !text.text16()[0] : !text.text8() || !text.text8()[0];
+            if (text.isEmpty() || empty) break;
             bool set = text.isWide() ? entries.setString16(name, text.text16(), false, FAttributeValue::kOptionAppend)
                                      : entries.setString8(name, text.text8(), false, FAttributeValue::kOptionAppend);
             if (!set) return false;
@@ -660,16 +666,20 @@ FXmlInstance* StreamAttributesArchive::readObjectRecord(ReadState& state) {
     if (!readText(in, classText) || !in.readInt64u(identity)) return nullptr;
     auto* attributes = new (std::nothrow) FAttributes;
     if (!attributes) return nullptr;
+    // Whatever the body holds is read inside this record; the caller places the instance.
+    const int32 record = state.wrappers.openRecord();
     if (!readBody(state, *attributes)) {
+        state.wrappers.closeRecord(record, nullptr, true);
         attributes->release();
         return nullptr;
     }
     auto* instance = new (std::nothrow) FXmlInstance(identity, asName(classText), attributes);
     if (!instance) {
+        state.wrappers.closeRecord(record, nullptr, true);
         attributes->release();
         return nullptr;
     }
-    state.instances.emplace(identity, IPtr<FXmlInstance>(instance));
+    state.wrappers.closeRecord(record, instance, true);
     return instance;
 }
 
@@ -678,7 +688,9 @@ FXmlReference* StreamAttributesArchive::readReference(ReadState& state) {
     if (!input(state).readInt64u(identity)) return nullptr;
     auto* reference = new (std::nothrow) FXmlReference(identity);
     if (!reference) return nullptr;
-    state.references.emplace_back(reference);
+    // Identity 0 is what the writer writes for a reference that stands for no object: it binds to none,
+    // not even to a record that happens to carry that identity.
+    if (identity != 0) state.wrappers.addReference(reference);
     return reference;
 }
 

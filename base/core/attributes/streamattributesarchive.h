@@ -29,7 +29,7 @@ class FXmlReference;
 //             4 int32 m, m wide texts (FStringList)
 //             201 int32 m, m times uint16 20 and an object record or uint16 21 and uint64 identity
 //             7 int32 size, size bytes (CmBuffer, FAttrBuffer, FMemoryStream)
-//             20 object record (first occurrence)  21 uint64 identity (a later one)
+//             20 object record (first occurrence)  21 uint64 identity (a later one; 0 for no object)
 //           read only: 41 as 4 with UTF-8 8-bit texts; 101 int32 m, m times class name and body;
 //             108 class name and body; 1 int32 m objects and 8 one object in the owner archive's form
 //   object record: 8-bit class name (persistent), uint64 identity, body of the object's attributes
@@ -37,7 +37,9 @@ class FXmlReference;
 // Objects are written under their identity (a wrapper's own, else the object's address); an object met a
 // second time is written as a reference to it. Reading does not create them: each record becomes an
 // FXmlInstance, each reference an FXmlReference, resolved once the whole body was read; the object is
-// made through the class registry when it is first asked for.
+// made through the class registry when it is first asked for. A reference that leads back to the record it
+// was read in (an object whose state refers to itself, directly or through others) refers to its target
+// without holding it (see WrapperBinder), so that the wrappers go with the tree.
 //
 // Input is checked. A nested body or object record that is damaged in itself (a text announcing more
 // than 50000 bytes, a sub-tag that needs an owner archive) is dropped and reading goes on with the next

@@ -3,6 +3,10 @@
 #include "base/core/archive/fobjectarchive.h"
 #include "base/core/attributes/fattributes.h"
 #include "base/core/collections/concurrencyiteratorthread.h"
+#include "base/core/collections/keyed/cmassociation.h"
+#include "base/core/collections/keyed/cmbtreedictionary.h"
+#include "base/core/collections/keyed/cmdictionary.h"
+#include "base/core/collections/keyed/cmhashdictionary.h"
 #include "base/core/containers/tarray.h"
 #include "base/core/object/objectfilter.h"
 #include "base/core/streamer/fstreamer.h"
@@ -10,6 +14,8 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <unordered_map>
 
 namespace Korvane {
 
@@ -23,9 +29,59 @@ constexpr const char8* kObjectsAttribute = "obj";
 // Deletes an iterator when the walk ends.
 using IteratorHolder = std::unique_ptr<CmIterator>;
 
+// The three dictionaries (DictionaryEntries): they release their associations in every mode.
+bool isDictionary(const CmContainer* container) {
+    return container->isTypeOf(CmBTreeDictionary::staticClassName(), true) ||
+           container->isTypeOf(CmHashDictionary::staticClassName(), true) ||
+           container->isTypeOf(CmDictionary::staticClassName(), true);
+}
+
 } // namespace
 
-CmContainer::~CmContainer() = default;
+struct CmContainer::ReadReferences {
+    std::unordered_map<CmObject*, int32> counts;
+
+    // True (and one fewer held) when a reference to the object is held.
+    bool take(CmObject* object) {
+        auto it = counts.find(object);
+        if (it == counts.end()) return false;
+        if (--it->second == 0) counts.erase(it);
+        return true;
+    }
+};
+
+CmContainer::~CmContainer() {
+    ReadReferences* held = readReferences;
+    readReferences = nullptr;
+    if (!held) return;
+    for (auto& [object, references] : held->counts)
+        for (int32 i = 0; i < references; ++i)
+            object->release();
+    delete held;
+}
+
+void CmContainer::applyMode(int16 mode) {
+    ownership = mode;
+    if (mode != kOwnNone) forgetReadReferences();
+}
+
+void CmContainer::forgetReadReferences() {
+    delete readReferences;
+    readReferences = nullptr;
+}
+
+void CmContainer::keepReadReference(CmObject* element, int16 storedMode, bool dictionary) {
+    if (dictionary) {
+        // The association is the dictionary's in every mode; its key and value are in modes 1 and 2.
+        if (storedMode != kOwnNone && element->isTypeOf(CmAssociation::staticClassName(), true))
+            static_cast<CmAssociation*>(element)->passReadReferences();
+        return;
+    }
+    // In modes 1 and 2 the mode keeps the reference.
+    if (storedMode != kOwnNone) return;
+    if (!readReferences) readReferences = new (std::nothrow) ReadReferences;
+    if (readReferences) ++readReferences->counts[element];
+}
 
 bool CmContainer::read(FObjectArchive& archive) {
     ownership = kOwnNone;
@@ -36,21 +92,23 @@ bool CmContainer::read(FObjectArchive& archive) {
     if (!streamer->readInt16(storedMode) || !streamer->readInt32(storedCount)) return false;
     // A mode this program does not know is read as 0 (none): no reference is taken or given back.
     if (storedMode < kOwnNone || storedMode > kOwnShared) storedMode = kOwnNone;
+    const bool dictionary = isDictionary(this);
     // Each element is read on its own: a count beyond the bytes there ends at the first failed read.
     for (int32 i = 0; i < storedCount; ++i) {
         CmObject* element = archive.readObject(CmObject::staticClassName(), true);
         if (!element) {
-            ownership = storedMode;
+            applyMode(storedMode);
             return false;
         }
         if (!add(element)) {
             // Refused (a full fixed array): the fresh reference would otherwise be lost.
             element->release();
-            ownership = storedMode;
+            applyMode(storedMode);
             return false;
         }
+        keepReadReference(element, storedMode, dictionary);
     }
-    ownership = storedMode;
+    applyMode(storedMode);
     return true;
 }
 
@@ -83,10 +141,14 @@ bool CmContainer::restoreAttributes(FAttributes& attributes) {
         storedMode = kOwnNone;
     // Each object comes with a reference of its own, which the container keeps as it keeps the objects
     // an archive reads.
+    const bool dictionary = isDictionary(this);
     while (CmObject* element = attributes.unqueueObject(kObjectsAttribute)) {
-        if (!add(element)) element->release();
+        if (add(element))
+            keepReadReference(element, static_cast<int16>(storedMode), dictionary);
+        else
+            element->release();
     }
-    ownership = static_cast<int16>(storedMode);
+    applyMode(static_cast<int16>(storedMode));
     return true;
 }
 
@@ -159,7 +221,7 @@ int32 CmContainer::indexOf(const CmObject* object) const {
 
 bool CmContainer::addAll(const CmContainer* source) {
     if (!source) return false;
-    ownership = source->ownership;
+    applyMode(source->ownership);
     IteratorHolder iterator(source->newIterator());
     if (!iterator) return true;
     // Visits at most the elements the source held at the start, so that adding a container to itself
@@ -183,7 +245,10 @@ void CmContainer::retainElement(CmObject* element) const {
 }
 
 void CmContainer::releaseElement(CmObject* element) const {
-    if (element && (ownership == kOwnOwning || ownership == kOwnShared)) element->release();
+    if (!element) return;
+    // A reference held apart is the one the container holds on the element, whatever the mode.
+    if ((readReferences && readReferences->take(element)) || ownership == kOwnOwning || ownership == kOwnShared)
+        element->release();
 }
 
 void CmContainer::forEach(CmObjectFilter& filter) const {

@@ -32,12 +32,20 @@ class CmContainer : public CmObject {
     CmContainer() noexcept = default;
     // Copies nothing: size word 0, mode 0 (the concrete copy constructors fill the copy with addAll).
     CmContainer(const CmContainer& other) noexcept : CmObject(other) {}
-    // Touches no element; the concrete destructors discard the elements.
+    // The concrete destructors discard the elements; this one releases what the container still holds
+    // of its own reading (see read).
     ~CmContainer() override;
 
     // Container record (the elements through the archive's object operations) and attribute form
     // (the mode as "ownership", the elements in the object list "obj"). Reading and restoring add the
-    // elements in mode 0 and set the stored mode afterwards.
+    // elements in mode 0 and set the stored mode afterwards. Each element read comes with a reference of
+    // its own: in modes 1 and 2 the container keeps it as the mode keeps any element's. With the stored
+    // mode 0 the container still answers mode 0 and writes it, but holds those references apart and
+    // releases each when it discards that element (remove, removeAll, destruction) or, for an element
+    // handed out (removeFirst, pop, ...), when it is destroyed; a later setOwnership or setShared (true)
+    // passes them to that mode. Dictionaries own their associations in every mode and, in modes 1 and 2,
+    // the keys and values the associations read; in mode 0 each association releases what it read (so such
+    // a dictionary must not be given mode 1 or 2 afterwards while it holds entries it read).
     bool read(FObjectArchive& archive) override;
     bool write(FObjectArchive& archive) override;
     bool storeAttributes(FAttributes& attributes) override;
@@ -80,14 +88,15 @@ class CmContainer : public CmObject {
     // --- non-virtual services ---
 
     // Mode 1 (true) or 0 (false); no element is touched.
-    void setOwnership(bool state) { ownership = state ? kOwnOwning : kOwnNone; }
+    void setOwnership(bool state) { applyMode(state ? kOwnOwning : kOwnNone); }
     // Mode 2 (true) or 0 (false); no element is touched.
-    void setShared(bool state) { ownership = state ? kOwnShared : kOwnNone; }
+    void setShared(bool state) { applyMode(state ? kOwnShared : kOwnNone); }
     int16 getOwnership() const { return ownership; }
 
     // The reference side of an insertion: addRef in mode 2, nothing otherwise.
     void retainElement(CmObject* element) const;
-    // The reference side of a discarding removal: release in modes 1 and 2, nothing in mode 0.
+    // The reference side of a discarding removal: release in modes 1 and 2, nothing in mode 0 (except
+    // for an element the container read with the stored mode 0: see read).
     void releaseElement(CmObject* element) const;
 
     // Shows the elements in iteration order to the filter until it refuses one.
@@ -111,6 +120,21 @@ protected:
     // The element count for lists and trees; the capacity for arrays.
     int32 sizeWord = 0;
     int16 ownership = kOwnNone;
+
+private:
+    // The references the container's own reading handed it while the mode is 0, by object (an object
+    // read twice is counted twice); null when there are none.
+    struct ReadReferences;
+
+    // Sets the mode; modes 1 and 2 take over the references held apart.
+    void applyMode(int16 mode);
+    // Holds the reference an element read came with, or leaves it to the mode (see read); an association
+    // read into a dictionary in mode 1 or 2 passes its key and value to the dictionary.
+    void keepReadReference(CmObject* element, int16 storedMode, bool dictionary);
+    // Forgets the references held apart without releasing them.
+    void forgetReadReferences();
+
+    ReadReferences* readReferences = nullptr;
 };
 
 // Walks a container. Not reference counted: made by newIterator and deleted by its user. An iterator

@@ -70,11 +70,17 @@ uint32 LockFreePool::indexOf(const void* element) const noexcept {
 }
 
 uint32 LockFreePool::allocateIndex() noexcept {
-    const uint32 index = freeList.pop(linkAccessor());
-    if (index != kNoIndex) return index;
-    // Empty: add a block (unless the limit is reached) and try once more; other threads may take the
-    // new block's elements first, and then the caller gets nothing.
-    grow();
+    // Empty: add a block and try again. Other threads may take the new block's elements first, so this
+    // repeats until an element is had or no block can be added (the limit or the heap); each round adds a
+    // block, so it ends.
+    for (;;) {
+        const uint32 index = freeList.pop(linkAccessor());
+        if (index != kNoIndex) return index;
+        if (!grow()) return freeList.pop(linkAccessor());
+    }
+}
+
+uint32 LockFreePool::tryAllocateIndex() noexcept {
     return freeList.pop(linkAccessor());
 }
 

@@ -42,6 +42,9 @@ public:
 
     // The same by index.
     uint32 allocateIndex() noexcept;
+    // An element from the free list only, never growing the pool (so never touching the heap); kNoIndex
+    // when the free list is empty. For real-time threads, whose pools are grown beforehand elsewhere.
+    uint32 tryAllocateIndex() noexcept;
     void freeIndex(uint32 index) noexcept;
     void* elementAt(uint32 index) const noexcept;
     uint32 indexOf(const void* element) const noexcept;

@@ -32,6 +32,26 @@ public:
         return true;
     }
 
+    // The same with a node of the pool's free list only: never grows the pool, so it never touches the heap
+    // (for real-time threads). False when no free node is left.
+    bool tryPush(T value) {
+        const uint32 index = pool.tryAllocateIndex();
+        if (index == LockFreePool::kNoIndex) return false;
+        new (pool.elementAt(index)) T(std::move(value));
+        stack.push(index, links());
+        return true;
+    }
+
+    // Grows the pool by whole blocks until it has made at least nodes nodes (in use or free); false when
+    // the block limit or the heap stops it. Meant for a non-real-time thread that keeps nodes ready for
+    // tryPush.
+    bool reserve(int64 nodes) {
+        while (pool.capacity() < nodes)
+            if (!pool.grow()) return false;
+        return true;
+    }
+    int64 capacity() const noexcept { return pool.capacity(); }
+
     // False when the stack is empty.
     bool pop(T& value) {
         const uint32 index = stack.pop(links());

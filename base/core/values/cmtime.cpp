@@ -145,11 +145,15 @@ bool CmTime::parse(const ConstString& text) {
     String copy(text);
     Os::ParsedDateTime fields;
     if (!Os::parseDateTimeText(dateTextLanguage(), copy.text16(), false, fields)) return false;
-    if (fields.year == 1899 && fields.month == 12 && fields.day == 30)
+    if (fields.year == 1899 && fields.month == 12 && fields.day == 30) {
         seconds = CmTime(fields.hour, fields.minute, fields.second).seconds;
-    else
-        seconds =
-            CmTime(CmDate(fields.day, fields.month, fields.year), fields.hour, fields.minute, fields.second).seconds;
+        return true;
+    }
+    const CmDate date(fields.day, fields.month, fields.year);
+    const CmTime moment(date, fields.hour, fields.minute, fields.second);
+    // Outside the 2^32 seconds the value spans, the count would wrap to a moment on another date.
+    if (moment.date().getDayNumber() != date.getDayNumber()) return false;
+    seconds = moment.seconds;
     return true;
 }
 

@@ -72,7 +72,8 @@ public:
     // Appends the locale time text of the local clock time, with or without seconds; true.
     bool formatText(String& string, bool withSeconds) const;
     // Sets the value from a locale date-and-time text (a moment) or time text (a time of day); false, with
-    // the value unchanged, when the text is neither.
+    // the value unchanged, when the text is neither or names a moment outside the value's span (1 January
+    // 1901 to 6 February 2037 universal time), which would wrap to another date.
     bool parse(const ConstString& text);
     // The value read as a duration and spelled out (formatDuration): replacing the string's content, or
     // appended to it.

@@ -232,7 +232,11 @@ bool parseDateTime(const ConstString& text, int64& value) {
     CmDate date;
     CmTime time;
     if (!date.parse(dateText) || !time.parse(timeText)) return false;
-    value = CmTime(date, time).getSeconds();
+    const CmTime moment(date, time);
+    // Outside the 2^32 seconds a CmTime value spans (a text without a date reads as 30 December 1899), the
+    // count would wrap to a moment on another date.
+    if (moment.date().getDayNumber() != date.getDayNumber()) return false;
+    value = moment.getSeconds();
     return true;
 }
 

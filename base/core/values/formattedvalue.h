@@ -58,7 +58,8 @@ String& formatDuration(String& string, int64 seconds, bool coarse);
 bool parseValue(const ConstString& text, int64& value, int32 kind);
 // A number with an optional unit: "K" (kilobytes), "M", "G" or "TB" in any letter case; rounded to bytes.
 bool parseSize(const ConstString& text, int64& value);
-// A locale date, optionally followed after a space by a time; the CmTime seconds of the local moment.
+// A locale date, optionally followed after a space by a time; the CmTime seconds of the local moment. False
+// for a moment outside the span of a CmTime value (1 January 1901 to 6 February 2037 universal time).
 bool parseDateTime(const ConstString& text, int64& value);
 // Reads up to three '.'-separated numbers (all start at 0). -1 when the text has no piece; otherwise
 // the number of pieces (1 or 2), or the total number of pieces when there are three or more.

@@ -333,6 +333,17 @@ void BinaryObjectArchive::readClassRecordsAt(int64 offset) {
     moveTo(back);
 }
 
+ArchiveObjectEntry* BinaryObjectArchive::findEntry(int64 position, CmObject* object) {
+    ArchiveObjectEntry probe;
+    probe.position = position;
+    for (int32 i = readObjects->indexOf(probe); i >= 0 && i < readObjects->count(); ++i) {
+        ArchiveObjectEntry& entry = readObjects->at(i);
+        if (entry.position != position) break;
+        if (entry.object == object) return &entry;
+    }
+    return nullptr;
+}
+
 int16 BinaryObjectArchive::removeEntry(int64 position, CmObject* object) {
     ArchiveObjectEntry probe;
     probe.position = position;
@@ -379,6 +390,8 @@ CmObject* BinaryObjectArchive::makeObject(const ClassPart& part, const char8* ex
         --nesting;
     }
     if (ok) {
+        // Back-references may hand the object out from now on.
+        if (ArchiveObjectEntry* made = findEntry(entry.position, object)) made->complete = true;
         object->addRef(); // the caller's reference
         if (stream->tell() != dataEnd) moveTo(dataEnd);
         version = savedVersion;
@@ -400,7 +413,8 @@ CmObject* BinaryObjectArchive::followReference(int32 offset, const char8* expect
     probe.position = offset;
     const int32 index = readObjects->indexOf(probe);
     CmObject* object = index >= 0 ? readObjects->at(index).object : nullptr;
-    if (!object) {
+    // An object still reading its data would come to hold itself.
+    if (!object || !readObjects->at(index).complete) {
         setArchiveError(kErrorObjectFailed, expectedClassName);
         return nullptr;
     }

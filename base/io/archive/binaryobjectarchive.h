@@ -16,11 +16,13 @@ class FStream;
 class MetaClass;
 
 // One object made while reading: where its record's size field lies (relative to the archive's base
-// position), the object, and how many references the archive holds on it.
+// position), the object, how many references the archive holds on it, and whether its data has been read
+// (an object still reading its data may not be handed to itself or to the objects it is made of).
 struct ArchiveObjectEntry {
     int64 position = 0;
     CmObject* object = nullptr;
     int16 references = 0;
+    bool complete = false;
 
     // Entries are ordered and found by position, compared as unsigned numbers.
     uint64 getKey() const { return static_cast<uint64>(position); }
@@ -54,7 +56,9 @@ struct ArchiveClassEntry {
 // reference for the caller and keeps one of its own until the archive is destroyed, so that later
 // back-references find it. Input is checked: a record that runs past the end of the stream, a negative
 // size, an unknown or wrong class, or a reference to nothing fails with an error code and never makes
-// the reader leave the stream's bytes or allocate more than the input justifies.
+// the reader leave the stream's bytes or allocate more than the input justifies. A back-reference to an
+// object whose data is still being read (the object itself, or one that holds the object being read)
+// fails the same way: the object would end up holding itself, a cycle of references nothing frees.
 class BinaryObjectArchive : public FObjectArchive {
 public:
     // Record tags.
@@ -149,6 +153,8 @@ private:
     void enterClass(int64 offset, const MetaClass* metaClass, int16 storedVersion);
     CmObject* makeObject(const ClassPart& part, const char8* expectedClassName);
     CmObject* followReference(int32 offset, const char8* expectedClassName);
+    // The entry of that object at that position, or null.
+    ArchiveObjectEntry* findEntry(int64 position, CmObject* object);
     // Takes an object's entry out of the table again; answers the references it held.
     int16 removeEntry(int64 position, CmObject* object);
 

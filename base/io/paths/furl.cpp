@@ -146,7 +146,8 @@ bool FUrl::setUrl(const ConstString& textIn) {
         text.resize(slash);
     }
     U16 newUser = toU16(user), newPassword = toU16(password);
-    const size_t at = text.find(u'@');
+    // The host follows the last '@': a password may hold one, a host never does.
+    const size_t at = text.rfind(u'@');
     if (at != U16::npos) {
         const U16 info = text.substr(0, at);
         text = text.substr(at + 1);

@@ -48,7 +48,8 @@ public:
     FUrl& operator=(const FUrl& other);
 
     // ---- URL operations ----
-    // Parses the text into the components; components the text does not mention keep their values.
+    // Parses the text into the components; components the text does not mention keep their values. The
+    // user information ("user:password@") ends at the last '@' before the path, so a password may hold one.
     // False (and nothing changed) when the text is refused: empty, a port that is not a decimal number
     // from 0 to 65535, or a bracketed IPv6 host without its closing bracket.
     bool setUrl(const ConstString& text);

@@ -25,6 +25,19 @@ bool startsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+// Header names and authentication schemes compare without regard to letter case.
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    const size_t n = std::char_traits<char>::length(prefix);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char a = text[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
 std::string lowerCase(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -108,8 +121,8 @@ bool parseLength(const std::string& text, int64& length) {
 }
 
 bool isBasicChallenge(const std::string& line, const char* keyword) {
-    return startsWith(line, keyword) &&
-           startsWith(trimmed(line.substr(std::char_traits<char>::length(keyword))), "Basic");
+    return startsWithNoCase(line, keyword) &&
+           startsWithNoCase(trimmed(line.substr(std::char_traits<char>::length(keyword))), "Basic");
 }
 
 std::string credentialsLine(const char* name, const std::string& user, const std::string& password) {
@@ -340,9 +353,9 @@ FUrlHttpHandler::Outcome FUrlHttpHandler::readResponse(FUrlStream& connection, b
         }
         if (status == 407 && isBasicChallenge(value, "Proxy-Authenticate:")) return Outcome::kProxyAuth;
         if (tunnelMode) continue;
-        if (startsWith(value, "Content-Length:")) {
+        if (startsWithNoCase(value, "Content-Length:")) {
             if (!parseLength(value.substr(15), contentLength)) return Outcome::kFailed;
-        } else if (startsWith(value, "Location:") && (status == 301 || status == 302 || status == 307)) {
+        } else if (startsWithNoCase(value, "Location:") && (status == 301 || status == 302 || status == 307)) {
             location = value.substr(9);
             return Outcome::kRedirect;
         } else if (status == 401 && isBasicChallenge(value, "WWW-Authenticate:")) {

@@ -33,10 +33,13 @@ int32 UrlPathConverter::canConvert(CmObject* object, const char8* targetClass) {
 
 CmObject* UrlPathConverter::convert(CmObject* object, const char8* /*targetClass*/) {
     if (isNativePath(object)) {
-        // Native paths already use '/', so the full text is the file as it stands (not escaped).
+        // Native paths already use '/', so the full text is the file as it stands (not escaped, and not
+        // trimmed: white space at its ends belongs to the names).
         String text;
         static_cast<FNPath*>(object)->getFullPath(text);
-        return new (std::nothrow) FUrl(String("file"), String(), 0, text, String(), String());
+        auto* url = new (std::nothrow) FUrl(String("file"), String(), 0, String(), String(), String());
+        if (url) url->setFile(text, false);
+        return url;
     }
     if (isFileUrl(object))
         return new (std::nothrow) FNPath(FUrl::unescape(static_cast<FUrl*>(object)->getFile()), FPath::kFile);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Korvane {
@@ -250,6 +251,31 @@ bool appendXmlEscapedWide(Buffer& buffer, const char16* text) {
         Os::wideToMultiByte(Os::kCodePageUtf8, escaped.data(), -1, utf8.data(), static_cast<int32>(room));
     if (bytes <= 0) return false;
     return buffer.put(utf8.data(), static_cast<uint32>(bytes - 1)); // without the terminator
+}
+
+bool escapeXmlWhitespace(Buffer& buffer, uint32 start, bool inAttribute) {
+    const uint32 fill = buffer.getFillSize();
+    if (start >= fill) return true;
+    const auto* bytes = reinterpret_cast<const char8*>(buffer.getMemory());
+    const std::string original(bytes + start, bytes + fill);
+    std::string escaped;
+    for (char8 c : original) {
+        if (c == '\r')
+            escaped += "&#xD;";
+        else if (inAttribute && c == '\n')
+            escaped += "&#xA;";
+        else if (inAttribute && c == '\t')
+            escaped += "&#x9;";
+        else
+            escaped += c;
+    }
+    if (escaped.size() == original.size()) return true;
+    buffer.setFillSize(start);
+    if (buffer.put(escaped.data(), static_cast<uint32>(escaped.size()))) return true;
+    // The buffer could not grow: the original bytes go back where they were.
+    buffer.setFillSize(start);
+    buffer.put(original.data(), static_cast<uint32>(original.size()));
+    return false;
 }
 
 bool registerXmlFileType() {

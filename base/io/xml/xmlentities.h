@@ -48,6 +48,13 @@ bool appendXmlEscaped(Buffer& buffer, const char8* text, bool strict);
 // references. False for a null text or when the conversion fails; nothing is appended then.
 bool appendXmlEscapedWide(Buffer& buffer, const char16* text);
 
+// Makes the white space of what the buffer holds from start on survive a conforming reader: each carriage
+// return becomes "&#xD;" (a reader turns line ends into line feeds) and, with inAttribute, each tab and line
+// feed becomes "&#x9;" and "&#xA;" too (a reader turns them into spaces in an attribute value). The bytes
+// are UTF-8 or 8-bit text, in which these three bytes stand only for themselves. False when the buffer cannot
+// grow (it is then unchanged).
+bool escapeXmlWhitespace(Buffer& buffer, uint32 start, bool inAttribute);
+
 // Registers the "XML File" type and makes sure the writer's lookup is built. Runs at start-up; safe to
 // call again.
 bool registerXmlFileType();

@@ -301,6 +301,80 @@ bool localAddress(Connection* connection, std::string& address, int32_t& port) {
     return addressText(value, address, port);
 }
 
+struct Listener {
+    int fd = -1;
+};
+
+int32_t listenTcp(const char* address, int32_t port, Listener** result) {
+    if (!result) return kNetErrInvalid;
+    *result = nullptr;
+    if (!address || port < 0 || port > 65535) return kNetErrInvalid;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, address, &local.sin_addr) != 1) return kNetErrInvalid;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) return kNetErrConnect;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0 || ::listen(fd, SOMAXCONN) < 0) {
+        ::close(fd);
+        return kNetErrConnect;
+    }
+    auto* listener = new (std::nothrow) Listener;
+    if (!listener) {
+        ::close(fd);
+        return kNetErrInvalid;
+    }
+    listener->fd = fd;
+    *result = listener;
+    return kNetOk;
+}
+
+int32_t listenerPort(Listener* listener) {
+    sockaddr_in value{};
+    socklen_t size = sizeof value;
+    if (!listener || listener->fd < 0 || getsockname(listener->fd, reinterpret_cast<sockaddr*>(&value), &size) < 0 ||
+        value.sin_family != AF_INET)
+        return 0;
+    return ntohs(value.sin_port);
+}
+
+int32_t acceptTcp(Listener* listener, int32_t timeoutMs, int32_t ioTimeoutMs, Connection** result) {
+    if (!result) return kNetErrInvalid;
+    *result = nullptr;
+    if (!listener || listener->fd < 0) return kNetErrInvalid;
+    pollfd p{listener->fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&p, 1, timeoutMs > 0 ? timeoutMs : -1);
+    } while (ready < 0 && errno == EINTR);
+    if (ready != 1) return kNetErrConnect;
+    int fd;
+    do {
+        fd = ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return kNetErrConnect;
+    if (ioTimeoutMs > 0) {
+        setTimeout(fd, SO_RCVTIMEO, ioTimeoutMs);
+        setTimeout(fd, SO_SNDTIMEO, ioTimeoutMs);
+    }
+    auto* connection = new (std::nothrow) Connection;
+    if (!connection) {
+        ::close(fd);
+        return kNetErrInvalid;
+    }
+    connection->fd = fd;
+    *result = connection;
+    return kNetOk;
+}
+
+void closeListener(Listener* listener) {
+    if (!listener) return;
+    if (listener->fd >= 0) ::close(listener->fd);
+    delete listener;
+}
+
 bool addTrustedCertificateFile(const std::string& path) {
     // Checked now, so that a wrong file shows at once and not as a failed handshake later.
     FILE* file = std::fopen(path.c_str(), "r");

@@ -50,6 +50,21 @@ bool bytesAvailable(Connection* connection, int32_t& count);
 bool peerAddress(Connection* connection, std::string& address, int32_t& port);
 bool localAddress(Connection* connection, std::string& address, int32_t& port);
 
+// A listening TCP socket: the server side, for loopback peers that tests and fuzz targets run in-process.
+// Made by listenTcp, freed by closeListener.
+struct Listener;
+
+// Binds the dotted IPv4 address (e.g. "127.0.0.1") and port (0: a free port the system picks) and
+// listens. On success *result holds the listener.
+int32_t listenTcp(const char* address, int32_t port, Listener** result);
+// The port the listener is bound to, 0 on failure.
+int32_t listenerPort(Listener* listener);
+// Waits at most timeoutMs (0: no limit) for the next connection and accepts it; sends and receives on it
+// that block longer than ioTimeoutMs fail (0: no limit). kNetErrConnect when none came in time.
+int32_t acceptTcp(Listener* listener, int32_t timeoutMs, int32_t ioTimeoutMs, Connection** result);
+// Closes and frees the listener (null is ignored).
+void closeListener(Listener* listener);
+
 // Extra trusted certificates (PEM files) for every later TLS handshake of the process, beside the system's
 // trust store. False when the file holds no certificate.
 bool addTrustedCertificateFile(const std::string& path);

@@ -145,6 +145,13 @@ TEST(AfBextWrite, CodingHistoryRoom) {
     ASSERT_EQ(rewritten.size(), 700u);
     EXPECT_EQ(std::string(rewritten.begin() + 602, rewritten.end()), std::string(98, 'h'));
 
+    // An odd history gets an even room: the chunk stays word-aligned, the history ends in a zero byte.
+    set.setString16(Keys::kBWFCodingHistory, std::u16string(251, u'h').c_str(), 2);
+    EXPECT_EQ(handler.chunkSize(), 854);
+    const std::vector<uint8> odd = writePayload(set);
+    ASSERT_EQ(odd.size(), 854u);
+    EXPECT_EQ(std::string(odd.begin() + 602, odd.end()), std::string(251, 'h') + std::string(1, '\0'));
+
     FMemoryStream stream;
     EXPECT_FALSE(handler.write(&stream, 601)); // smaller than the fixed part
     EXPECT_FALSE(handler.write(nullptr, -1));

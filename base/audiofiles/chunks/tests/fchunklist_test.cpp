@@ -245,6 +245,19 @@ TEST_F(AudioFilesChunksList, AllocateKeepsTheWholeRoomWhenNoHeaderFitsBehind) {
     EXPECT_EQ(bytesOf(stream), expected);
 }
 
+TEST_F(AudioFilesChunksList, AllocateIntoAnOddFreeChunkCoversDataThatTakesItsPadByte) {
+    // aaaa@0, a free chunk of size 7 at 12 (room 8 with its pad byte), bbbb@28.
+    const std::string before = build(stream, list, headers, {{"aaaa", 4}, {"Fake", 7}, {"bbbb", 4}});
+    FMemoryStream data;
+    data.writeRaw("12345678", 8);
+
+    FChunkInfo* chunk = list.allocate(&stream, headers.get("new "), &data);
+    ASSERT_EQ(chunk, entry(1));
+    EXPECT_EQ(directory(), (std::vector<Found>{{"aaaa", 0, 4}, {"new ", 12, 8}, {"bbbb", 28, 4}}));
+    EXPECT_EQ(bytesOf(stream), before.substr(0, 12) + "new " + le32(8) + "12345678" + before.substr(28));
+    expectDirectoryIsTheFile();
+}
+
 TEST_F(AudioFilesChunksList, AllocateTakesTheBestFitFirstInFileOrderThenAppends) {
     build(stream, list, headers,
           {{"Fake", 40}, {"Fake", 20}, {"used", 4}, {"Fake", 20}, {"tail", 3}}); // ends at 127, stream 128
@@ -387,6 +400,26 @@ TEST_F(AudioFilesChunksList, CompactGathersScatteredFreeSpaceAtTheEnd) {
     EXPECT_EQ(after.substr(24, 12), before.substr(52, 12));
     EXPECT_EQ(after.substr(36), "Fake" + le32(20) + std::string(20, ' '));
     expectDirectoryIsTheFile();
+}
+
+TEST_F(AudioFilesChunksList, CompactMovesALastChunkWhosePadByteTheStreamLacks) {
+    const std::string before = build(stream, list, headers, {{"aaaa", 4}, {"Fake", 8}, {"bbbb", 3}});
+    // aaaa@0 Fake@12 bbbb@28, which ends at 39: the file ends there, without the pad byte.
+    setBytes(stream, before.substr(0, 39));
+    EXPECT_TRUE(list.compact(&stream));
+    EXPECT_EQ(directory(), (std::vector<Found>{{"aaaa", 0, 4}, {"bbbb", 12, 3}, {"Fake", 24, 8}}));
+    const std::string after = bytesOf(stream);
+    EXPECT_EQ(after.substr(12, 11), before.substr(28, 11));
+    EXPECT_EQ(after.substr(24), "Fake" + le32(8) + std::string(8, ' '));
+    expectDirectoryIsTheFile();
+
+    // A chunk whose own bytes are missing is still refused, nothing written.
+    FChunkList cut(fake, 2);
+    FMemoryStream shorter;
+    build(shorter, cut, headers, {{"aaaa", 4}, {"Fake", 8}, {"bbbb", 3}});
+    setBytes(shorter, before.substr(0, 38));
+    EXPECT_FALSE(cut.compact(&shorter));
+    EXPECT_EQ(bytesOf(shorter), before.substr(0, 38));
 }
 
 TEST_F(AudioFilesChunksList, CompactReportsStreamFailures) {

@@ -1,7 +1,7 @@
 #include "base/audiofiles/accessor/tests/memoryaudiostream.h"
 #include "base/audiofiles/conversion/alsamplerateconverter.h"
 #include "base/audiofiles/conversion/audioconverter.h"
-#include "base/audiofiles/conversion/intfloatconverter.h"
+#include "base/optimaudio/conversion/intfloatconverter.h"
 
 #include <gtest/gtest.h>
 
@@ -525,8 +525,9 @@ TEST(AfConv, IntegerToIntegerAgreesWithLibsndfile) {
     }
 }
 
+// The format converter's float-to-integer steps follow the shared sample converter's rules.
 TEST(AfConv, IntFloatConverterRules) {
-    const IntFloatConverter& c = IntFloatConverter::get();
+    IntFloatConverter& c = getIntFloatConverter();
     struct Case {
         float in;
         int32 i8, u8, i16, i24;
@@ -535,43 +536,48 @@ TEST(AfConv, IntFloatConverterRules) {
         {-0.3f, -38, 89, -9830, -2516583}, {1.0f / 65536, 0, 128, 1, 128},          {-1.5f / 32768, 0, 127, -2, -384},
         {2.5f / 32768, 0, 128, 3, 640},    {0.99999994f, 127, 255, 32767, 8388607},
     };
-    for (const Case& k : cases) {
+    for (Case& k : cases) {
         int8 a;
         uint8 b;
         int16 d;
         uint8 e[3];
-        c.floatToInt8(&k.in, &a, 1, 1.0f);
-        c.floatToUInt8(&k.in, &b, 1, 1.0f);
-        c.floatToInt16(&k.in, &d, 1, 1.0f);
-        c.floatToInt24(&k.in, e, 1, 1.0f);
+        c.floatToInt8(&k.in, &a, 1, 1.0f, 0.0f, -1.0f, false);
+        c.floatToUint8(&k.in, &b, 1, 1.0f, 0.0f, -1.0f, false);
+        c.floatToInt16LE(&k.in, &d, 1, 1.0f, 0.0f, -1.0f, false);
+        c.floatToInt24LE(&k.in, e, 1, 1.0f, 0.0f, -1.0f, false);
         EXPECT_EQ(a, k.i8) << k.in;
         EXPECT_EQ(b, k.u8) << k.in;
         EXPECT_EQ(d, k.i16) << k.in;
         EXPECT_EQ(static_cast<int32>(static_cast<uint32>(e[0] | e[1] << 8 | e[2] << 16) << 8) >> 8, k.i24) << k.in;
     }
-    // The gain step grows the gain after every sample.
-    float ones[3] = {0.5f, 0.5f, 0.5f};
+    // A gain ramp ending at 0 in steps of -0.5: the samples are weighted 1, 0.5 and 0.
+    float halves[3] = {0.5f, 0.5f, 0.5f};
     int16 out[3];
-    c.floatToInt16(ones, out, 3, 1.0f, -0.5f);
+    c.floatToInt16LE(halves, out, 3, 0.0f, -0.5f, -1.0f, false);
     EXPECT_EQ(out[0], 16384);
     EXPECT_EQ(out[1], 8192);
     EXPECT_EQ(out[2], 0);
 
-    // 32-bit samples: the shift narrows the range (an invalid shift counts as 0); the gain step applies.
-    const float wide[4] = {1.0f, -1.0f, 0.25f, 0.5f};
+    // 32-bit samples: the shift narrows the range (an invalid shift counts as 0); the ramp applies.
+    float wide[4] = {1.0f, -1.0f, 0.25f, 0.5f};
     int32 shifted[4];
-    c.floatToInt32(wide, shifted, 4, 1.0f, 0.0f, 8);
+    c.floatToInt32LE(wide, shifted, 4, 1.0f, 0.0f, -1.0f, false, 8);
     EXPECT_EQ(shifted[0], 8388607);
     EXPECT_EQ(shifted[1], -8388608);
     EXPECT_EQ(shifted[2], 2097152);
     EXPECT_EQ(shifted[3], 4194304);
-    c.floatToInt32(wide, shifted, 4, 1.0f, -0.25f, 40);
+    c.floatToInt32LE(wide, shifted, 4, 0.25f, -0.25f, -1.0f, false, 40); // weights 1, 0.75, 0.5, 0.25
     EXPECT_EQ(shifted[0], 2147483647);
-    EXPECT_EQ(shifted[1], -1610612736);                 // -1 * 0.75
-    EXPECT_EQ(shifted[2], 268435456);                   // 0.25 * 0.5
-    EXPECT_EQ(shifted[3], 268435456);                   // 0.5 * 0.25
-    EXPECT_EQ(IntFloatConverter::toInt32(0.5f, 31), 1); // ties away from zero
-    EXPECT_EQ(IntFloatConverter::toInt32(-0.25f, -3), -536870912);
+    EXPECT_EQ(shifted[1], -1610612736); // -1 * 0.75
+    EXPECT_EQ(shifted[2], 268435456);   // 0.25 * 0.5
+    EXPECT_EQ(shifted[3], 268435456);   // 0.5 * 0.25
+    // One bit (shift 31): 0.5 rounds away from zero to 1, beyond the largest code 0, so it clips to 0.
+    float half = 0.5f, quarter = -0.25f;
+    int32 word = 5;
+    c.floatToInt32LE(&half, &word, 1, 1.0f, 0.0f, -1.0f, false, 31);
+    EXPECT_EQ(word, 0);
+    c.floatToInt32LE(&quarter, &word, 1, 1.0f, 0.0f, -1.0f, false, -3);
+    EXPECT_EQ(word, -536870912);
 }
 
 } // namespace

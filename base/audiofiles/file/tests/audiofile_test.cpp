@@ -392,6 +392,18 @@ TEST(AfFile, AbsurdStoredValuesAreHeldWithoutOverflow) {
     file->setSampleSize(24); // runs the frame-size fix on the stored channel count
     EXPECT_EQ(file->getFrameSize(), 0);
     EXPECT_FALSE(file->isValid());
+
+    // No speaker object is made per channel of a count beyond what any output plays.
+    for (int64 channels : {int64(100000), int64(AudioFile::kMaxChannels + 1), int64(1) << 62}) {
+        FAttributes stored;
+        stored.setObject("FPath", nativePath(temp.file("gone.aft")), true);
+        stored.setInt64("Channels", channels);
+        IPtr<AudioFile> restored(new AudioFile, false);
+        ASSERT_TRUE(restored->restoreAttributes(stored));
+        ASpeakerArrangement arrangement;
+        EXPECT_TRUE(restored->getSpeakerArrangement(arrangement));
+        EXPECT_EQ(arrangement.speakerCount(), 0) << channels;
+    }
 }
 
 TEST(AfFile, BinaryFormRoundTrip) {

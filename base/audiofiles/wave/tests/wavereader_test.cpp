@@ -151,6 +151,40 @@ TEST(AfWaveRead, FormatTags) {
     EXPECT_EQ(tag3.intValue(Keys::kSampleFormat), 2);
 }
 
+TEST(AfWaveRead, ChannelCountsBeyondWhatAnyOutputPlaysAreRefused) {
+    struct Case {
+        const char* name;
+        uint16 tag;
+        uint16 channels;
+        bool ok;
+    } cases[] = {
+        {"plain, 65,282 channels", 1, 65282, false},
+        {"extensible, 65,282 channels", 0xFFFE, 65282, false},
+        {"extensible, one past the limit", 0xFFFE, AudioFile::kMaxChannels + 1, false},
+        {"plain, one past the limit", 1, AudioFile::kMaxChannels + 1, false},
+        {"extensible, at the limit", 0xFFFE, AudioFile::kMaxChannels, true},
+        {"plain, at the limit", 1, AudioFile::kMaxChannels, true},
+    };
+    for (const Case& c : cases) {
+        // A mask that does not fit the count: the reader would make one unnamed speaker per channel.
+        const std::string extension = c.tag == 0xFFFE ? extensibleExtension(16, 0x3, false) : "";
+        ParsedWave wave(riff(chunk("fmt ", fmtPayload(c.tag, c.channels, 44100, 16, extension)) +
+                             chunk("data", std::string(256, '\0'))));
+        EXPECT_EQ(wave.ok, c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(wave.intValue(Keys::kChannels), c.channels) << c.name;
+            continue;
+        }
+        // Refused as any unreadable header: no format taken over, no channel list, no speakers made.
+        EXPECT_FALSE(wave.file.hasAttribute(Keys::kChannels)) << c.name;
+        EXPECT_FALSE(wave.file.hasAttribute(Keys::kChannelList)) << c.name;
+        EXPECT_FALSE(wave.file.hasAttribute(Keys::kFrameCount)) << c.name;
+        ASpeakerArrangement arrangement;
+        wave.file.getSpeakerArrangement(arrangement);
+        EXPECT_EQ(arrangement.speakerCount(), 0) << c.name;
+    }
+}
+
 TEST(AfWaveRead, AcidChunk) {
     auto acid = [](uint32 flags, uint16 root, uint32 beats, uint16 denominator, uint16 numerator, float tempo) {
         std::string tempoBytes(4, '\0');

@@ -121,6 +121,24 @@ TEST(AfWaveWrite, BroadcastChunkAndFakeFiller) {
     EXPECT_EQ(wave.handler->getDataOffset() % 4, 0);
 }
 
+TEST(AfWaveWrite, OddCodingHistoryKeepsTheChunksWordAligned) {
+    // A file read as padded keeps that mark when its attributes are copied; the update then walks padded.
+    MemoryWave wave(2, 16, 44100);
+    wave.set().setInt(Keys::kChunkBroadcast, 1, 9);
+    wave.set().setInt(WaveKeys::kForceAlignment, 1, 9);
+    wave.set().setString16(Keys::kBWFCodingHistory, std::u16string(251, u'h').c_str(), 2);
+    std::string bytes = wave.write();
+    ASSERT_EQ(bytes.substr(48, 4), "bext");
+    EXPECT_EQ(get32(bytes, 52) % 2, 0u);
+    ASSERT_TRUE(wave.append(std::string(40, '\x11'), 10));
+    bytes = wave.bytes();
+    EXPECT_EQ(get32(bytes, 4) + 8, bytes.size());
+    ParsedWave back(bytes);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.intValue(Keys::kFrameCount), 10);
+    EXPECT_EQ(back.text(Keys::kBWFCodingHistory), std::u16string(251, u'h'));
+}
+
 TEST(AfWaveWrite, SamplerAndInstrumentChunks) {
     MemoryWave root(1, 16, 44100);
     root.set().setInt(WaveKeys::kRootKey, 60, 0);

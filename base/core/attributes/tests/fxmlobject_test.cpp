@@ -176,6 +176,100 @@ TEST_F(IoAttributesWrappers, ClonesShareWhatTheyStandFor) {
     EXPECT_EQ(static_cast<FXmlReference*>(referenceCopy.get())->getObject(), first);
 }
 
+TEST_F(IoAttributesWrappers, AReferenceThatDoesNotHoldItsTargetLosesItWhenTheTargetGoes) {
+    auto* instance = new FXmlInstance(9, "IoAttributesItem", itemState(4));
+    IPtr<FXmlReference> first(new FXmlReference(uint64(9)), false);
+    IPtr<FXmlReference> second(new FXmlReference(uint64(9)), false);
+    IPtr<FXmlReference> third(new FXmlReference(uint64(9)), false);
+    EXPECT_FALSE(first->setTargetWithoutHolding(first.get()));
+    for (FXmlReference* each : {first.get(), second.get(), third.get()})
+        ASSERT_TRUE(each->setTargetWithoutHolding(instance));
+    EXPECT_EQ(refCountOf(instance), 1u); // none of them holds it
+    EXPECT_FALSE(first->holdsTarget());
+    EXPECT_EQ(second->getStoredAttributes(), instance->getStoredAttributes());
+    EXPECT_TRUE(third->isClass("IoAttributesItem"));
+
+    // A copy refers the same way; switching to holding and back moves the count.
+    IPtr<CmObject> copy(second->clone(), false);
+    auto* copied = static_cast<FXmlReference*>(copy.get());
+    EXPECT_EQ(copied->getTarget(), instance);
+    EXPECT_FALSE(copied->holdsTarget());
+    ASSERT_TRUE(third->setTarget(instance));
+    EXPECT_TRUE(third->holdsTarget());
+    EXPECT_EQ(refCountOf(instance), 2u);
+    ASSERT_TRUE(third->setTargetWithoutHolding(instance));
+    EXPECT_EQ(refCountOf(instance), 1u);
+
+    // One of them goes first; the others lose the target with it.
+    second.reset();
+    instance->release();
+    for (FXmlReference* each : {first.get(), third.get(), copied}) {
+        EXPECT_EQ(each->getTarget(), nullptr);
+        EXPECT_FALSE(each->holdsTarget());
+        EXPECT_EQ(each->getObject(), nullptr);
+        EXPECT_EQ(each->getStoredAttributes(), nullptr);
+    }
+
+    // A target only such a reference refers to goes as soon as nothing else holds it.
+    auto* passing = new FXmlInstance(10, "IoAttributesItem", itemState(5));
+    ASSERT_TRUE(first->setTarget(passing));
+    passing->release();
+    ASSERT_TRUE(first->setTargetWithoutHolding(passing)); // its last holder was this very reference
+    EXPECT_EQ(first->getTarget(), nullptr);
+}
+
+TEST_F(IoAttributesWrappers, ABinderHoldsTargetsOnlyWhereNoCycleCanForm) {
+    // At the top: record 1 whose state refers to itself and to record 2 written further on, a reference
+    // to record 3, which is held by nothing else and refers back to record 1, and records 4 and 5 that
+    // only refer to each other.
+    auto instance = [](uint64 identity) { return new FXmlInstance(identity, "IoAttributesItem", itemState(1)); };
+    auto reference = [](uint64 identity) { return IPtr<FXmlReference>(new FXmlReference(identity), false); };
+    IPtr<FXmlReference> oneToItself, oneToTwo, topToThree, threeToOne, fourToFive, fiveToFour;
+    IPtr<FXmlInstance> one, two, three, four, five;
+    {
+        WrapperBinder binder;
+        int32 record = binder.openRecord();
+        oneToItself = reference(1);
+        binder.addReference(oneToItself);
+        oneToTwo = reference(2);
+        binder.addReference(oneToTwo);
+        one = IPtr<FXmlInstance>(instance(1), false);
+        binder.closeRecord(record, one, true);
+        record = binder.openRecord();
+        two = IPtr<FXmlInstance>(instance(2), false);
+        binder.closeRecord(record, two, true);
+        topToThree = reference(3);
+        binder.addReference(topToThree);
+        record = binder.openRecord();
+        threeToOne = reference(1);
+        binder.addReference(threeToOne);
+        three = IPtr<FXmlInstance>(instance(3), false);
+        binder.closeRecord(record, three, false);
+        record = binder.openRecord();
+        fourToFive = reference(5);
+        binder.addReference(fourToFive);
+        four = IPtr<FXmlInstance>(instance(4), false);
+        binder.closeRecord(record, four, false);
+        record = binder.openRecord();
+        fiveToFour = reference(4);
+        binder.addReference(fiveToFour);
+        five = IPtr<FXmlInstance>(instance(5), false);
+        binder.closeRecord(record, five, false);
+        EXPECT_EQ(binder.countReferences(), 6);
+        binder.bind();
+    }
+    EXPECT_EQ(oneToItself->getTarget(), one.get());
+    EXPECT_FALSE(oneToItself->holdsTarget());
+    EXPECT_EQ(oneToTwo->getTarget(), two.get());
+    EXPECT_FALSE(oneToTwo->holdsTarget()); // record 2 ranks above record 1: it was read after it
+    EXPECT_TRUE(topToThree->holdsTarget());
+    EXPECT_EQ(threeToOne->getTarget(), one.get());
+    EXPECT_TRUE(threeToOne->holdsTarget()); // 3 stands at the top after 1, which leads nowhere near 3
+    EXPECT_NE(fourToFive->holdsTarget(), fiveToFour->holdsTarget()); // one of them, never both
+    EXPECT_EQ(refCountOf(one), 2u);                                  // ours and 3's reference
+    EXPECT_EQ(refCountOf(three), 2u);                                // ours and the top's reference
+}
+
 //------------------------------------------------------------------------------------------------
 // Wrappers seen through the accessors
 //------------------------------------------------------------------------------------------------

@@ -110,12 +110,14 @@ void introSort(CmObject** items, int32 low, int32 high, int32 budget) {
 MetaClass CmArray::metaClassRecord("CmArray", &CmArray::newInstance, nullptr, &CmContainer::metaClassRecord, 0);
 
 FObject* CmArray::newInstance() {
-    return new (std::nothrow) CmArray(0, 10);
+    return new (std::nothrow) CmArray;
 }
 
 CmObject* CmArray::clone() const {
     return new (std::nothrow) CmArray(*this);
 }
+
+CmArray::CmArray(int32 initialCapacity) : CmSlotArray(initialCapacity) {}
 
 CmArray::CmArray(int32 initialCapacity, int32 growthStep) : CmSlotArray(initialCapacity, growthStep) {}
 
@@ -144,6 +146,9 @@ bool CmArray::read(FObjectArchive& archive) {
     // Outside input: a step beyond any the program writes would make the next growth allocate an
     // absurd block; such steps grow by the largest sensible amount instead.
     growthStep = step > kMaxStoredGrowthStep ? kMaxStoredGrowthStep : step;
+    // The step came from the data, not from a caller: a stored step is kept and written back, but the
+    // elements that follow (as many as the data holds) must not cost a copy of the array each.
+    growthOpen = true;
     return CmContainer::read(archive);
 }
 

@@ -10,20 +10,23 @@ namespace Korvane {
 class CmArray : public CmSlotArray {
     KR_DECLARE_CMOBJECT(CmArray, CmContainer)
 
-    // Allocates the slots only when initialCapacity > 0 (capacity 0 when that fails). Growth steps
-    // below -1 grow as -1 does.
-    explicit CmArray(int32 initialCapacity = 0, int32 growthStep = 10);
+    // Allocates the slots only when initialCapacity > 0 (capacity 0 when that fails). Growth step 10,
+    // left open: the array grows geometrically (see CmSlotArray).
+    explicit CmArray(int32 initialCapacity = 0);
+    // The same with the caller's growth step, kept as given; steps below -1 grow as -1 does.
+    explicit CmArray(int32 initialCapacity, int32 growthStep);
     // The source's growth step and capacity, then addAll (so the copy takes the source's mode and owns
     // clones when the source owns).
     CmArray(const CmArray& source);
-    // Growth step 10, room for the source's elements, then addAll (source).
+    // Growth step 10 (left open), room for the source's elements, then addAll (source).
     explicit CmArray(const CmContainer& source);
     // Empties this array, takes the source's growth step and capacity, then addAll (source).
     CmArray& operator=(const CmArray& source);
     // Discards the elements by the mode and frees the slots.
     ~CmArray() override;
 
-    // Growth step (a negative one written as 10) and the container record.
+    // Growth step (a negative one written as 10) and the container record. A step read this way is kept
+    // and written back, but the growth is left open (see CmSlotArray).
     bool read(FObjectArchive& archive) override;
     bool write(FObjectArchive& archive) override;
 

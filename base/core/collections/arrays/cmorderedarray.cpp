@@ -6,6 +6,8 @@ namespace Korvane {
 
 KR_IMPLEMENT_CMOBJECT(CmOrderedArray, CmContainer)
 
+CmOrderedArray::CmOrderedArray(int32 initialCapacity) : CmSlotArray(initialCapacity) {}
+
 CmOrderedArray::CmOrderedArray(int32 initialCapacity, int32 growthStep) : CmSlotArray(initialCapacity, growthStep) {}
 
 CmOrderedArray::CmOrderedArray(const CmOrderedArray& source) : CmSlotArray(source) {

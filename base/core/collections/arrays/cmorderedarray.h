@@ -15,13 +15,15 @@ namespace Korvane {
 class CmOrderedArray : public CmSlotArray {
     KR_DECLARE_CMOBJECT(CmOrderedArray, CmContainer)
 
-    // Allocates the slots only when initialCapacity > 0 (capacity 0 when that fails). Growth steps
-    // below -1 grow as -1 does.
-    explicit CmOrderedArray(int32 initialCapacity = 0, int32 growthStep = 10);
+    // Allocates the slots only when initialCapacity > 0 (capacity 0 when that fails). Growth step 10,
+    // left open: the array grows geometrically (see CmSlotArray).
+    explicit CmOrderedArray(int32 initialCapacity = 0);
+    // The same with the caller's growth step, kept as given; steps below -1 grow as -1 does.
+    explicit CmOrderedArray(int32 initialCapacity, int32 growthStep);
     // The source's growth step and capacity, then addAll (so the copy takes the source's mode and owns
     // clones when the source owns).
     CmOrderedArray(const CmOrderedArray& source);
-    // Growth step 10, room for the source's elements, then addAll (source): the elements come out sorted.
+    // Growth step 10 (left open), room for the source's elements, then addAll (source): the elements come out sorted.
     explicit CmOrderedArray(const CmContainer& source);
     // Empties this array, takes the source's growth step and capacity, then addAll (source).
     CmOrderedArray& operator=(const CmOrderedArray& source);

@@ -20,11 +20,17 @@ CmSlotArray::CmSlotArray(int32 initialCapacity, int32 growthStep) : growthStep(g
     reserve(initialCapacity);
 }
 
-CmSlotArray::CmSlotArray(const CmSlotArray& source) : CmContainer(source), growthStep(source.growthStep) {
+CmSlotArray::CmSlotArray(int32 initialCapacity) : growthStep(kDefaultGrowthStep), growthOpen(true) {
+    reserve(initialCapacity);
+}
+
+CmSlotArray::CmSlotArray(const CmSlotArray& source)
+    : CmContainer(source), growthStep(source.growthStep), growthOpen(source.growthOpen) {
     reserve(source.sizeWord);
 }
 
-CmSlotArray::CmSlotArray(const CmContainer& source) : CmContainer(source), growthStep(10) {
+CmSlotArray::CmSlotArray(const CmContainer& source)
+    : CmContainer(source), growthStep(kDefaultGrowthStep), growthOpen(true) {
     reserve(source.count());
 }
 
@@ -37,6 +43,7 @@ void CmSlotArray::assignFrom(const CmSlotArray& source) {
     removeAll();
     freeBlock();
     growthStep = source.growthStep;
+    growthOpen = source.growthOpen;
     reserve(source.sizeWord);
     addAll(&source);
 }
@@ -77,6 +84,8 @@ bool CmSlotArray::growForInsert() {
         newCapacity = sizeWord <= 0 ? 10 : int64(sizeWord) * 2;
     else
         newCapacity = int64(sizeWord) + growthStep;
+    // A fixed step makes n appends copy n * n / (2 * step) slots; left open, the array at least doubles.
+    if (growthOpen && growthStep > 0 && newCapacity < int64(sizeWord) * 2) newCapacity = int64(sizeWord) * 2;
     if (newCapacity > std::numeric_limits<int32>::max()) newCapacity = std::numeric_limits<int32>::max();
     if (newCapacity <= itemCount) return false;
     return resize(static_cast<int32>(newCapacity));

@@ -8,8 +8,10 @@ namespace Korvane {
 
 // Elements 0..count-1 in a block of slots, never null. The container's size word is the capacity.
 // Growth step: 0 fixed capacity (a full array refuses insertions); -1 doubling (10 slots first);
-// n > 0 adds n slots; steps below -1 grow as -1 does. Shrinks only through setSize; removeAll keeps the
-// capacity.
+// n > 0 adds n slots; steps below -1 grow as -1 does. An array whose step no caller chose (made without
+// one, by the class factory or from another container, or read from a stored form) grows by its step or
+// by its capacity, whichever is more, so that n appends copy O(n) slots in all; getGrowthStep and the
+// stored form still show the step. Shrinks only through setSize; removeAll keeps the capacity.
 class CmSlotArray : public CmContainer {
 public:
     int32 size() const override { return sizeWord; }
@@ -34,12 +36,17 @@ public:
 
     int32 getGrowthStep() const { return growthStep; }
 
+    // The step of an array made without one.
+    static constexpr int32 kDefaultGrowthStep = 10;
+
 protected:
-    // Allocates the slots only when initialCapacity > 0 (capacity 0 when that fails).
+    // Allocates the slots only when initialCapacity > 0 (capacity 0 when that fails); the caller's step.
     CmSlotArray(int32 initialCapacity, int32 growthStep);
+    // The same with the default step, growth left open (see the class comment).
+    explicit CmSlotArray(int32 initialCapacity);
     // The source's growth step and capacity; no element (the arrays fill themselves through addAll).
     CmSlotArray(const CmSlotArray& source);
-    // Growth step 10 and room for the source's elements; no element.
+    // Growth step 10 (left open) and room for the source's elements; no element.
     explicit CmSlotArray(const CmContainer& source);
     // Frees the slots, whose elements the arrays have discarded.
     ~CmSlotArray() override;
@@ -49,9 +56,10 @@ protected:
     // addAll (source).
     void assignFrom(const CmSlotArray& source);
 
-    // Makes room for one more element when full: growthStep more slots, or with a negative step twice
-    // the capacity (10 when there is none), never past the largest int32. False (unchanged) with step 0,
-    // when the capacity cannot grow further or without memory.
+    // Makes room for one more element when full: growthStep more slots (at least twice the capacity when
+    // the growth is left open), or with a negative step twice the capacity (10 when there is none), never
+    // past the largest int32. False (unchanged) with step 0, when the capacity cannot grow further or
+    // without memory.
     bool growForInsert();
     // Moves the element in at index (0..count, room assured): count + 1 and retainElement.
     void insertIndexed(int32 index, CmObject* object);
@@ -60,7 +68,9 @@ protected:
     // Index of the first slot holding that very object, -1 when none.
     int32 indexOfIdentical(const CmObject* object) const;
 
-    int32 growthStep = 10;
+    int32 growthStep = kDefaultGrowthStep;
+    // True when no caller chose the step: growth is then geometric (see the class comment).
+    bool growthOpen = false;
     int32 itemCount = 0;
     CmObject** items = nullptr;
 

@@ -30,7 +30,22 @@ CmAssociation& CmAssociation::operator=(const CmAssociation& source) {
     return *this;
 }
 
-CmAssociation::~CmAssociation() = default;
+CmAssociation::~CmAssociation() {
+    releaseReadReferences();
+}
+
+void CmAssociation::passReadReferences() {
+    readKey = nullptr;
+    readObject = nullptr;
+}
+
+void CmAssociation::releaseReadReferences() {
+    CmObject* heldKey = readKey;
+    CmObject* heldObject = readObject;
+    passReadReferences();
+    if (heldKey) heldKey->release();
+    if (heldObject) heldObject->release();
+}
 
 bool CmAssociation::equals(const CmObject* other) const {
     const CmAssociation* association = asAssociation(other);
@@ -48,8 +63,12 @@ uint32 CmAssociation::hash(uint32 size) const {
 }
 
 bool CmAssociation::read(FObjectArchive& archive) {
-    key = archive.readObject(CmObject::staticClassName(), true);
-    object = archive.readObject(CmObject::staticClassName(), true);
+    CmObject* newKey = archive.readObject(CmObject::staticClassName(), true);
+    CmObject* newObject = archive.readObject(CmObject::staticClassName(), true);
+    // Released after the new pair is read, so that an object read again is not freed in between.
+    releaseReadReferences();
+    key = readKey = newKey;
+    object = readObject = newObject;
     return key && object;
 }
 
@@ -66,10 +85,13 @@ bool CmAssociation::storeAttributes(FAttributes& attributes) {
 }
 
 bool CmAssociation::restoreAttributes(FAttributes& attributes) {
-    // Each comes with a reference of its own, kept (and left to whoever disposes of the pair) as with
-    // the objects read from an archive. The previous pair is not released.
-    key = attributes.getObjectOfType("Key");
-    object = attributes.getObjectOfType("Obj");
+    // Each comes with a reference of its own, held as with the objects read from an archive. A pair
+    // stored by a caller is not released; one read or restored before is.
+    CmObject* newKey = attributes.getObjectOfType("Key");
+    CmObject* newObject = attributes.getObjectOfType("Obj");
+    releaseReadReferences();
+    key = readKey = newKey;
+    object = readObject = newObject;
     return true;
 }
 

@@ -5,9 +5,11 @@
 
 namespace Korvane {
 
-// Holds its key and value without owning them: no reference is ever added or released on them (not
-// when constructed, assigned, read, restored or destroyed). Whoever builds associations disposes of
-// keys and values.
+// Holds its key and value without owning them: no reference is added or released on what callers store
+// (not when constructed, assigned or destroyed); whoever builds associations disposes of those keys and
+// values. What the association read or restored itself came with a reference each, which it releases
+// when it is destroyed or reads again (also after setKey or setObject replaced them), unless it passed
+// them on (passReadReferences).
 class CmAssociation : public CmObject {
     KR_DECLARE_CMOBJECT(CmAssociation, CmObject)
 
@@ -38,9 +40,19 @@ class CmAssociation : public CmObject {
     void setKey(CmObject* newKey) { key = newKey; }
     void setObject(CmObject* newObject) { object = newObject; }
 
+    // The references of the key and value read pass to the caller (a dictionary that owns its keys and
+    // values, in modes 1 and 2); the association no longer releases them.
+    void passReadReferences();
+
 private:
+    // Releases the references held on what was read and forgets them.
+    void releaseReadReferences();
+
     CmObject* key;
     CmObject* object;
+    // What read or restoreAttributes gave, with one reference each; null once passed on or released.
+    CmObject* readKey = nullptr;
+    CmObject* readObject = nullptr;
 };
 
 } // namespace Korvane

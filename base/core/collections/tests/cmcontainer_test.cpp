@@ -1,11 +1,16 @@
 #include "base/core/attributes/fattributes.h"
 #include "base/core/collections/arrays/cmarray.h"
+#include "base/core/collections/arrays/cmorderedarray.h"
 #include "base/core/collections/keyed/cmassociation.h"
+#include "base/core/collections/keyed/cmbtree.h"
+#include "base/core/collections/keyed/cmhashtable.h"
 #include "base/core/collections/lists/cmdlinkedlist.h"
 #include "base/core/collections/lists/cmlinkedlist.h"
+#include "base/core/collections/lists/cmqueue.h"
 #include "base/core/collections/lists/cmstack.h"
 #include "base/core/collections/tests/cmcontainertesthelpers.h"
 #include "base/core/object/classfactory.h"
+#include "base/core/object/iptr.h"
 #include "base/core/object/objectfilter.h"
 #include "base/core/streams/fmemorystream.h"
 
@@ -435,6 +440,115 @@ TEST(CollectionsStoredForm, ContainerRecordReadsBackInModeZeroThenAppliesTheMode
     }
 }
 
+// Every kind of container, empty, as the factory or a reader would make it.
+struct ContainerKind {
+    const char* name;
+    std::function<CmContainer*()> make;
+};
+
+const std::vector<ContainerKind>& containerKinds() {
+    static const std::vector<ContainerKind> kinds = {
+        {"CmArray", [] { return new CmArray; }},           {"CmOrderedArray", [] { return new CmOrderedArray; }},
+        {"CmLinkedList", [] { return new CmLinkedList; }}, {"CmDLinkedList", [] { return new CmDLinkedList; }},
+        {"CmQueue", [] { return new CmQueue; }},           {"CmHashTable", [] { return new CmHashTable(7); }},
+        {"CmBTree", [] { return new CmBTree(3); }},        {"VectorContainer", [] { return new VectorContainer; }},
+    };
+    return kinds;
+}
+
+TEST(CollectionsStoredForm, StoredModeZeroReleasesWhatWasReadWhenTheContainerGoes) {
+    for (const ContainerKind& kind : containerKinds()) {
+        SCOPED_TRACE(kind.name);
+        const int32 liveBefore = CollectionsItem::live;
+        {
+            IPtr<CmContainer> container(kind.make(), false);
+            TestArchive archive(record(0, 4, {10, 20, 30, 20}), false);
+            ASSERT_TRUE(container->CmContainer::read(archive));
+            EXPECT_EQ(container->getOwnership(), 0); // the stored mode, as it answers and writes it
+            EXPECT_EQ(container->count(), 4);
+            EXPECT_EQ(CollectionsItem::live, liveBefore + 4);
+            EXPECT_EQ(refCountOf(container->at(0)), 1u);
+            TestArchive out;
+            ASSERT_TRUE(container->CmContainer::write(out));
+            std::vector<int32> stored = values(*container);
+            std::vector<uint8> expected = record(0, 4, {});
+            for (int32 value : stored)
+                putInt32(expected, value);
+            EXPECT_EQ(out.bytes(), expected);
+        }
+        EXPECT_EQ(CollectionsItem::live, liveBefore);
+    }
+}
+
+TEST(CollectionsStoredForm, StoredModeZeroReleasesWhatWasReadWhenDiscarded) {
+    for (const ContainerKind& kind : containerKinds()) {
+        SCOPED_TRACE(kind.name);
+        const int32 liveBefore = CollectionsItem::live;
+        ItemPool pool;
+        CollectionsItem* callers = pool.make(99);
+        {
+            IPtr<CmContainer> container(kind.make(), false);
+            TestArchive archive(record(0, 3, {1, 2, 3}), false);
+            ASSERT_TRUE(container->CmContainer::read(archive));
+            // An element a caller adds in mode 0 stays the caller's.
+            ASSERT_TRUE(container->add(callers));
+            EXPECT_EQ(refCountOf(callers), 1u);
+            EXPECT_EQ(CollectionsItem::live, liveBefore + 4);
+            CmObject* first = container->at(0);
+            ASSERT_TRUE(container->remove(first));
+            EXPECT_EQ(CollectionsItem::live, liveBefore + 3);
+            ASSERT_TRUE(container->remove(callers));
+            EXPECT_EQ(refCountOf(callers), 1u);
+            container->removeAll();
+            EXPECT_EQ(CollectionsItem::live, liveBefore + 1); // the caller's only
+            EXPECT_EQ(container->getOwnership(), 0);
+            // Emptied, it is a plain mode-0 container again.
+            ASSERT_TRUE(container->add(callers));
+            container->removeAll();
+            EXPECT_EQ(refCountOf(callers), 1u);
+        }
+        EXPECT_EQ(CollectionsItem::live, liveBefore + 1);
+    }
+}
+
+TEST(CollectionsStoredForm, StoredModeZeroKeepsAHandedOutElementUntilTheContainerGoes) {
+    const int32 liveBefore = CollectionsItem::live;
+    {
+        CmQueue queue;
+        TestArchive archive(record(0, 2, {5, 6}), false);
+        ASSERT_TRUE(queue.read(archive));
+        CmObject* first = queue.get();
+        EXPECT_EQ(valueOf(first), 5); // still there: the queue holds it until it goes
+        EXPECT_EQ(CollectionsItem::live, liveBefore + 2);
+        EXPECT_EQ(queue.count(), 1);
+    }
+    EXPECT_EQ(CollectionsItem::live, liveBefore);
+}
+
+TEST(CollectionsStoredForm, AModeSetAfterReadingTakesOverWhatWasRead) {
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared);
+        const int32 liveBefore = CollectionsItem::live;
+        {
+            CmLinkedList list;
+            TestArchive archive(record(0, 3, {1, 2, 3}), false);
+            ASSERT_TRUE(list.read(archive));
+            if (shared)
+                list.setShared(true);
+            else
+                list.setOwnership(true);
+            ASSERT_TRUE(list.remove(list.at(0)));
+            EXPECT_EQ(CollectionsItem::live, liveBefore + 2);
+            // Handed out in an owning mode, the element is the caller's.
+            CmObject* taken = list.removeFirst();
+            ASSERT_NE(taken, nullptr);
+            taken->release();
+            EXPECT_EQ(CollectionsItem::live, liveBefore + 1);
+        }
+        EXPECT_EQ(CollectionsItem::live, liveBefore);
+    }
+}
+
 TEST(CollectionsStoredForm, TruncatedOrFailingRecordsFailCleanly) {
     const int32 liveBefore = CollectionsItem::live;
     std::vector<uint8> full = record(1, 3, {1, 2, 3});
@@ -537,6 +651,30 @@ TEST(CollectionsAttributes, RestoreAddsInModeZeroThenSetsTheStoredMode) {
     EXPECT_TRUE(list.restoreAttributes(none));
     EXPECT_EQ(list.getOwnership(), 0); // missing: 0
     EXPECT_TRUE(list.isEmpty());
+}
+
+TEST(CollectionsAttributes, RestoredWithModeZeroReleasesWhatItWasHanded) {
+    for (const ContainerKind& kind : containerKinds()) {
+        SCOPED_TRACE(kind.name);
+        ItemPool pool;
+        CmArray source; // mode 0: stored without "ownership"
+        for (int32 value : {5, 6, 5})
+            source.add(pool.make(value));
+        FAttributes attributes;
+        ASSERT_TRUE(source.storeAttributes(attributes));
+        ASSERT_FALSE(attributes.contains("ownership"));
+        {
+            IPtr<CmContainer> restored(kind.make(), false);
+            EXPECT_TRUE(restored->restoreAttributes(attributes));
+            EXPECT_EQ(restored->getOwnership(), 0);
+            EXPECT_EQ(restored->count(), 3);
+            EXPECT_EQ(refCountOf(pool.items[0]), 2u); // the pool's and the one the restore handed over
+            ASSERT_TRUE(restored->remove(pool.items[1]));
+            EXPECT_EQ(refCountOf(pool.items[1]), 1u);
+        }
+        for (CollectionsItem* item : pool.items)
+            EXPECT_EQ(refCountOf(item), 1u);
+    }
 }
 
 // --- concurrent for-each ---

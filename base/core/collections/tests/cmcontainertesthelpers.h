@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/core/archive/fobjectarchive.h"
+#include "base/core/attributes/fattributes.h"
 #include "base/core/collections/cmcontainer.h"
 #include "base/core/streamer/fstreamer.h"
 
@@ -39,6 +40,9 @@ public:
     uint32 hash(uint32 size) const override { return size ? static_cast<uint32>(value) % size : 0; }
     bool read(FObjectArchive& archive) override { return archive.getStreamer()->readInt32(value); }
     bool write(FObjectArchive& archive) override { return archive.getStreamer()->writeInt32(value); }
+    // The value as "value", so that items go through the attribute archives too.
+    bool storeAttributes(FAttributes& attributes) override { return attributes.setInt("value", value); }
+    bool restoreAttributes(FAttributes& attributes) override { return attributes.getInt32("value", value); }
 
     int32 value;
 

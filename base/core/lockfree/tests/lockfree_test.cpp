@@ -92,6 +92,24 @@ TEST(LockFreePool, ElementBytesAreLeftAloneWhileFree) {
 // Many threads take and return elements of one pool that starts small and grows under contention.
 // Every element carries its holder's stamp; a stamp changed by someone else, or an element handed to
 // two holders at once, shows a broken free list.
+TEST(LockFreePool, GrowingUnderContentionNeverFailsBelowTheLimit) {
+    // One element per block: a thread that grows the pool often sees another take the new element first.
+    // It must then grow again rather than fail while blocks are left.
+    constexpr int kThreads = 8;
+    constexpr int kEach = 500;
+    LockFreePool pool(sizeof(int), alignof(int), 1, 0, kThreads * kEach + 16);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i)
+                if (pool.allocateIndex() == LockFreePool::kNoIndex) failures.fetch_add(1);
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
 TEST(LockFreePool, StressManyThreadsKeepElementsExclusive) {
     struct Element {
         uint64 payload;
@@ -162,8 +180,12 @@ TEST(LockFreeStack, StressProducersAndConsumersLoseAndDuplicateNothing) {
     std::vector<std::thread> threads;
     for (int p = 0; p < kProducers; ++p) {
         threads.emplace_back([&, p] {
+            // A failed push is reported, and the producer still counts itself out so the consumers end.
             for (uint32 i = 0; i < kPerProducer; ++i)
-                ASSERT_TRUE(stack.push(static_cast<uint32>(p) * kPerProducer + i));
+                if (!stack.push(static_cast<uint32>(p) * kPerProducer + i)) {
+                    ADD_FAILURE() << "push failed with room left in the pool";
+                    break;
+                }
             producersLeft.fetch_sub(1);
         });
     }
@@ -192,6 +214,28 @@ TEST(LockFreeStack, StressProducersAndConsumersLoseAndDuplicateNothing) {
     for (size_t i = 0; i < all.size(); ++i)
         ASSERT_EQ(all[i], i);
     EXPECT_TRUE(stack.isEmpty());
+}
+
+TEST(LockFreeStack, TryPushUsesOnlyFreeNodesAndReserveGrowsTheirNumber) {
+    TLockFreeStack<uint32> stack(4, 1);
+    EXPECT_EQ(stack.capacity(), 4);
+    for (uint32 i = 0; i < 4; ++i)
+        EXPECT_TRUE(stack.tryPush(i));
+    // No free node is left and tryPush never grows the pool.
+    EXPECT_FALSE(stack.tryPush(4));
+    EXPECT_EQ(stack.capacity(), 4);
+    EXPECT_TRUE(stack.reserve(10));
+    EXPECT_EQ(stack.capacity(), 12);
+    EXPECT_TRUE(stack.tryPush(4));
+    uint32 value = 0;
+    std::vector<uint32> popped;
+    while (stack.pop(value))
+        popped.push_back(value);
+    EXPECT_EQ(popped, (std::vector<uint32>{4, 3, 2, 1, 0}));
+    // Popped nodes are free again for tryPush.
+    for (uint32 i = 0; i < 12; ++i)
+        EXPECT_TRUE(stack.tryPush(i));
+    EXPECT_FALSE(stack.tryPush(12));
 }
 
 TEST(LockFreeExchange, ReaderGetsOnlyTheLatestValueOnce) {

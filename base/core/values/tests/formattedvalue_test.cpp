@@ -95,6 +95,15 @@ TEST(ValuesFormatted, DateTimeKind) {
     EXPECT_FALSE(parseDateTime(String("4/6/2021 late"), value));
     EXPECT_FALSE(parseDateTime(String(""), value));
     EXPECT_EQ(value, 7);
+    // Moments outside the 2^32 seconds a CmTime value spans, and a time without a date (which reads as
+    // 30 December 1899), have no value.
+    for (const char8* outside : {"1/1/2100 3:00:00 AM", "12/31/1900 11:00:00 PM", "15:04", "2/6/2037 6:28:16 AM"}) {
+        SCOPED_TRACE(outside);
+        EXPECT_FALSE(parseDateTime(String(outside), value));
+        EXPECT_EQ(value, 7);
+    }
+    ASSERT_TRUE(parseDateTime(String("2/6/2037 6:28:15 AM"), value));
+    EXPECT_EQ(value, int64(0xFFFFFFFFu));
 }
 
 TEST(ValuesFormatted, Sizes) {

@@ -230,6 +230,37 @@ TEST(ValuesTime, ParseTimesAndMoments) {
     }
 }
 
+// The value spans 2^32 seconds from 1 January 1901 universal time: a moment outside that span would wrap
+// to another date, so reading it fails and keeps the value.
+TEST(ValuesTime, ParseRefusesMomentsOutsideTheValuesSpan) {
+    struct Case {
+        const char* zone;
+        const char8* text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"UTC0", "1/1/1901 0:00:00", true},     {"UTC0", "2/6/2037 6:28:15", true}, {"UTC0", "2/6/2037 6:28:16", false},
+        {"UTC0", "12/31/1900 23:59:59", false}, {"UTC0", "1/1/2100 3:00", false},   {"UTC0", "6/1/1850 3:00", false},
+        {"JST-9", "1/1/1901 0:30", true},       {kUsZone, "7/4/2040 12:00", false}, {kUsZone, "7/4/2036 12:00", true},
+        {"UTC0", "3/1/9999 1:00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+        TimeZoneScope zone(c.zone);
+        CmTime time(42u);
+        EXPECT_EQ(time.parse(c.text), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(time.getSeconds(), 42u);
+            continue;
+        }
+        // What was taken shows its date and clock again.
+        String text;
+        formatDateTime(text, time.getSeconds());
+        EXPECT_EQ(std::string(text.text8()).substr(0, std::string(c.text).find(' ')),
+                  std::string(c.text).substr(0, std::string(c.text).find(' ')));
+    }
+}
+
 TEST(ValuesTime, TextForm) {
     TimeZoneScope zone("UTC0");
     auto text = [](const CmTime& time, bool withSeconds) {

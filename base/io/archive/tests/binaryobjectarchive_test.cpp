@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -586,6 +587,47 @@ TEST_F(IoBinaryArchive, DamagedRecordsFailWithTheirCodes) {
             EXPECT_EQ(codesOf(archive), damage.codes);
             EXPECT_NE(archive.getArchiveStatus(), 0);
             EXPECT_LE(stream->tell(), int64(bytes.size()));
+        }
+        EXPECT_EQ(ArcNode::live, 0);
+    }
+}
+
+TEST_F(IoBinaryArchive, BackReferenceToAnObjectStillBeingReadIsRefused) {
+    // Written from live graphs that hold themselves: the node itself among its children, and a child
+    // whose child is the node again. Read back, either would leave the node holding itself for ever.
+    struct Case {
+        const char* what;
+        std::function<void(ArcNode&)> link;
+    };
+    const std::vector<Case> cases = {
+        {"itself", [](ArcNode& root) { root.children.push_back(IPtr<CmObject>(&root)); }},
+        {"through a child",
+         [](ArcNode& root) {
+             IPtr<ArcNode> child = makeNode(2);
+             child->children.push_back(IPtr<CmObject>(&root));
+             root.children.push_back(IPtr<CmObject>(child.get()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IPtr<ArcNode> root = makeNode(1);
+        c.link(*root);
+        Bytes bytes = write(root);
+        // The live cycle is the test's to break.
+        std::vector<IPtr<CmObject>> children;
+        children.swap(root->children);
+        for (auto& child : children)
+            if (child && child.get() != root.get()) static_cast<ArcNode*>(child.get())->children.clear();
+        children.clear();
+        root = nullptr;
+        ASSERT_EQ(ArcNode::live, 0);
+
+        IPtr<FMemoryStream> stream = streamOver(bytes);
+        {
+            BinaryObjectArchive archive(stream.get(), false);
+            EXPECT_EQ(archive.readObject(nullptr), nullptr);
+            EXPECT_EQ(codesOf(archive), std::vector<int32>{-99});
+            EXPECT_EQ(stream->tell(), int64(bytes.size())); // the record's data is passed over
         }
         EXPECT_EQ(ArcNode::live, 0);
     }

@@ -201,9 +201,7 @@ TEST(CollectionsBinaryArchive, NestedContainersRoundTrip) {
 
     EXPECT_EQ(writeWithBinaryArchive(array), bytes);
 
-    association->getKey()->release(); // an association disposes of nothing
-    association->getObject()->release();
-    read->release();
+    read->release(); // the association releases the key and value it read
     EXPECT_EQ(CollectionsItem::live, live);
 
     // Every cut of the bytes fails without a crash, a read past the end or a leak.
@@ -211,15 +209,8 @@ TEST(CollectionsBinaryArchive, NestedContainersRoundTrip) {
         FMemoryStream truncated(bytes.data(), static_cast<int64>(cut));
         BinaryObjectArchive archive(&truncated, false);
         CmObject* partial = archive.readObject("CmArray");
-        if (partial) { // a container read may stop early and still be handed out by the archive
-            auto* partialArray = static_cast<CmArray*>(partial);
-            for (int32 i = 0; i < partialArray->count(); ++i)
-                if (auto* pair = static_cast<CmAssociation*>(partialArray->at(i)); pair->isTypeOf("CmAssociation")) {
-                    if (pair->getKey()) pair->getKey()->release();
-                    if (pair->getObject()) pair->getObject()->release();
-                }
-            partial->release();
-        }
+        // A container read may stop early and still be handed out by the archive.
+        if (partial) partial->release();
     }
     EXPECT_EQ(CollectionsItem::live, live);
 }

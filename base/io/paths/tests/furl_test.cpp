@@ -71,6 +71,31 @@ TEST(IoUrlParse, TextsSplitIntoPartsAndPrintBack) {
     }
 }
 
+// The host follows the last '@' of the part before the path, so a password may hold '@' and a printed URL
+// (which never shows user or password) parses to the same host again.
+TEST(IoUrlParse, UserInformationEndsAtTheLastAt) {
+    const ParseCase cases[] = {
+        {u"http://al:p@ss@example.org/x", u"http", u"example.org", 80, u"x", u"al", u"p@ss", u"http://example.org/x"},
+        {u"http://a@b:c@h:81/", u"http", u"h", 81, u"", u"a@b", u"c", u"http://h:81/"},
+        {u"http://u:p@h/a@b", u"http", u"h", 80, u"a@b", u"u", u"p", u"http://h/a@b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+        FUrl url;
+        ASSERT_TRUE(url.setUrl(String(c.text)));
+        EXPECT_EQ(u16(url.getHost()), c.host);
+        EXPECT_EQ(url.getPort(), c.port);
+        EXPECT_EQ(u16(url.getFile()), c.file);
+        EXPECT_EQ(u16(url.getUser()), c.user);
+        EXPECT_EQ(u16(url.getPassword()), c.password);
+        EXPECT_EQ(urlText(url), c.printed);
+        FUrl again;
+        ASSERT_TRUE(again.setUrl(String(c.printed)));
+        EXPECT_EQ(u16(again.getHost()), c.host);
+        EXPECT_EQ(urlText(again), c.printed);
+    }
+}
+
 TEST(IoUrlParse, PathPartsFollowTheComponents) {
     FUrl url(String(u"http://h:8080/a%20b/c.wav"));
     EXPECT_EQ(u16(url.name()), u"c.wav");

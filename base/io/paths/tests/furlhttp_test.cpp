@@ -160,6 +160,11 @@ TEST_F(UrlHttp, RedirectsAreFollowed) {
     UrlPtr other = makeUrl(at("/redirect-other"));
     EXPECT_EQ(fetch(*other), "None");
     EXPECT_TRUE(other->getHost().equals8("localhost"));
+    // Header names are read in any letter case.
+    UrlPtr lower = makeUrl(at("/redirect-lowercase"));
+    EXPECT_EQ(fetch(*lower), "body");
+    EXPECT_TRUE(lower->getFile().equals8("lowercase-length"));
+    EXPECT_EQ(httpHandler(*lower)->getContentLength(), 4);
 }
 
 TEST_F(UrlHttp, BasicAuthenticationWithTheUrlsCredentials) {

@@ -65,3 +65,22 @@ TEST(IoUrlPathConverter, NativePathToFileUrlAndBack) {
     EXPECT_TRUE(static_cast<FNPath*>(native)->isFile());
     native->release();
 }
+
+// The path's text goes into the URL as it stands: white space at its ends belongs to the names.
+TEST(IoUrlPathConverter, WhiteSpaceAtTheEndsSurvivesTheRoundTrip) {
+    UrlPathConverter converter;
+    for (const char16* text : {u"/tmp/take ", u" leading/x.wav", u"/tmp/tab\t"}) {
+        SCOPED_TRACE(std::u16string(text).size());
+        FNPath path(String(text), FPath::kFile);
+        CmObject* converted = converter.convert(&path, "FUrl");
+        ASSERT_NE(converted, nullptr);
+        EXPECT_EQ(u16(static_cast<FUrl*>(converted)->getFile()), std::u16string(text));
+        CmObject* back = converter.convert(converted, "FNPath");
+        ASSERT_NE(back, nullptr);
+        String full;
+        static_cast<FNPath*>(back)->getFullPath(full);
+        EXPECT_EQ(u16(full), std::u16string(text));
+        back->release();
+        converted->release();
+    }
+}

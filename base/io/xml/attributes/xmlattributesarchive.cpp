@@ -8,8 +8,8 @@
 #include "base/core/streamer/buffer.h"
 #include "base/core/streams/fstream.h"
 #include "base/core/text/fstring.h"
-#include "base/core/text/textunits.h"
 #include "base/io/xml/attributes/xmlattributesreader.h"
+#include "base/io/xml/parser/fxmlparser.h"
 #include "base/io/xml/xmlentities.h"
 
 #include <cinttypes>
@@ -24,6 +24,11 @@ namespace Korvane {
 namespace {
 
 using EntryList = FAttributes::EntryList;
+
+// What the writer writes, the tag parser must take back.
+static_assert(XmlAttributesArchive::kMaxAttributeString == FXmlParser::kMaxAttrValue);
+static_assert(XmlAttributesArchive::kMaxAttributeString < FXmlParser::kTokenSize);
+constexpr size_t kMaxValueBytes = static_cast<size_t>(XmlAttributesArchive::kMaxAttributeString);
 
 constexpr const char8* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
@@ -134,14 +139,30 @@ public:
     bool enter(CmObject* object) { return written.insert(object).second; }
     void defer(CmObject* object) { queue.push_back(object); }
 
+    // " name=\"...\"" for an escaped name into attribute; false (kNameTooLong) when the reader could not
+    // take the name back.
+    bool nameAttribute(const std::string& escaped, std::string& attribute);
+    // Records why the write stops (the first reason wins); answers false.
+    bool fail(int32 reason) {
+        if (error == XmlAttributesArchive::kNoWriteError) error = reason;
+        return false;
+    }
+    // The reason recorded, or kWriteFailed for a write that failed without one.
+    int32 failure() const {
+        return error != XmlAttributesArchive::kNoWriteError ? error : XmlAttributesArchive::kWriteFailed;
+    }
+
 private:
     FStream* stream;
+    int32 error = XmlAttributesArchive::kNoWriteError;
     std::unordered_set<CmObject*> written;
     std::deque<CmObject*> queue;
 };
 
-std::string nameAttribute(const std::string& name) {
-    return " name=\"" + name + "\"";
+bool DocumentWriter::nameAttribute(const std::string& escaped, std::string& attribute) {
+    if (escaped.size() > kMaxValueBytes) return fail(XmlAttributesArchive::kNameTooLong);
+    attribute = " name=\"" + escaped + "\"";
+    return true;
 }
 
 std::string escapedName(const ConstString& name) {
@@ -171,31 +192,34 @@ bool DocumentWriter::writeBody(FAttributes& attributes, int32 level) {
 
 bool DocumentWriter::writeEntry(FStringIDAttribute& entry, int32 level) {
     const std::string name = escapedName(entry.getName());
+    std::string named;
     char8 number[96];
     switch (entry.getKind()) {
     case FAttributeValue::kInteger:
+        if (!nameAttribute(name, named)) return false;
         std::snprintf(number, sizeof number, "%" PRId64, entry.getInt());
-        return line(level, "<int" + nameAttribute(name) + " value=\"" + number + "\"/>");
+        return line(level, "<int" + named + " value=\"" + number + "\"/>");
     case FAttributeValue::kFloat:
+        if (!nameAttribute(name, named)) return false;
         std::snprintf(number, sizeof number, "%.50g", entry.getFloat());
-        return line(level, "<float" + nameAttribute(name) + " value=\"" + number + "\"/>");
+        return line(level, "<float" + named + " value=\"" + number + "\"/>");
     case FAttributeValue::kString: {
         const bool wide = entry.isWideString();
         const char16* text16 = wide ? entry.getString16() : nullptr;
         const char8* text8 = wide ? nullptr : entry.getString8();
-        const uint32 length = text16 ? TextUnits::length(text16) : text8 ? TextUnits::length(text8) : 0;
         // A wide text that cannot be converted is left out.
         auto escape = [&](std::string& out, bool escapeLeadingBlanks) {
             if (wide) return appendEscapedWide(out, text16, escapeLeadingBlanks);
             appendEscaped8(out, text8, escapeLeadingBlanks);
             return true;
         };
-        std::string tag = "<string" + nameAttribute(name) + (wide ? " wide=\"true\"" : "");
-        if (length <= static_cast<uint32>(XmlAttributesArchive::kMaxAttributeString)) {
-            std::string value;
-            if (!escape(value, false)) return true;
-            return line(level, tag + " value=\"" + value + "\"/>");
-        }
+        std::string value;
+        if (!escape(value, false)) return true;
+        if (!nameAttribute(name, named)) return false;
+        std::string tag = "<string" + named + (wide ? " wide=\"true\"" : "");
+        // The form is chosen by the escaped text, as the reader will see it: an attribute value up to the
+        // reader's limit, element content (of any length) beyond it.
+        if (value.size() <= kMaxValueBytes) return line(level, tag + " value=\"" + value + "\"/>");
         std::string text;
         if (!escape(text, true)) return true;
         return line(level, tag + ">") && line(0, text) && line(level, "</string>");
@@ -211,8 +235,9 @@ bool DocumentWriter::writeEntry(FStringIDAttribute& entry, int32 level) {
 }
 
 bool DocumentWriter::writeObjectEntry(const std::string& name, CmObject* object, int32 level) {
+    std::string named;
     if (FAttributes* nested = FAttributes::castFrom(object)) {
-        return line(level, "<member" + nameAttribute(name) + ">") && writeBody(*nested, level + 1) &&
+        return nameAttribute(name, named) && line(level, "<member" + named + ">") && writeBody(*nested, level + 1) &&
                line(level, "</member>");
     }
     if (object->isTypeOf(FAttrList::staticClassName(), true))
@@ -225,11 +250,20 @@ bool DocumentWriter::writeObjectEntry(const std::string& name, CmObject* object,
             object->isTypeOf(FXmlReference::staticClassName(), true) ? static_cast<FXmlReference*>(object) : nullptr) {
         if (reference->getTarget()) object = reference->getTarget();
     }
+    if (!nameAttribute(name, named)) return false;
     if (enter(object)) {
         if (level < XmlAttributesArchive::kMaxInlineLevel) return writeObject(object, level, &name);
         defer(object);
     }
-    return line(level, "<obj" + nameAttribute(name) + " ID=\"" + idText(identityOf(object)) + "\"/>");
+    return line(level, "<obj" + named + " ID=\"" + idText(identityOf(object)) + "\"/>");
+}
+
+// The object an element of an object list is written as: a reference stands for its target; null for an
+// element that is written not at all (none, or a reference that found no object).
+CmObject* listedObject(CmObject* element) {
+    if (element && element->isTypeOf(FXmlReference::staticClassName(), true))
+        return static_cast<FXmlReference*>(element)->getTarget();
+    return element;
 }
 
 bool DocumentWriter::writeList(const std::string& name, FAttrList* list, int32 level) {
@@ -237,9 +271,16 @@ bool DocumentWriter::writeList(const std::string& name, FAttrList* list, int32 l
     if (m <= 0) return true;
     list->setReadPosition(0);
     const char8* type = nullptr;
-    if (isExactly(list, FObjectList::staticClassName()))
+    if (isExactly(list, FObjectList::staticClassName())) {
         type = "obj";
-    else if (isExactly(list, FSubList::staticClassName()))
+        // A list none of whose elements is written is left out, as an empty list is: written empty, it
+        // would read back as an empty list and so be left out from the next writing on.
+        auto* objects = static_cast<FObjectList*>(list);
+        bool anyWritten = false;
+        for (int32 i = 0; !anyWritten && i < m; ++i)
+            anyWritten = listedObject(objects->at(i)) != nullptr;
+        if (!anyWritten) return true;
+    } else if (isExactly(list, FSubList::staticClassName()))
         type = "list";
     else if (isExactly(list, FIntList::staticClassName()))
         type = "int";
@@ -248,18 +289,15 @@ bool DocumentWriter::writeList(const std::string& name, FAttrList* list, int32 l
     else if (isExactly(list, FStringList::staticClassName()))
         type = "string";
     if (!type) return true;
-    if (!line(level, "<list" + nameAttribute(name) + " type=\"" + type + "\">")) return false;
+    std::string named;
+    if (!nameAttribute(name, named) || !line(level, "<list" + named + " type=\"" + type + "\">")) return false;
     const int32 inner = level + 1;
     char8 number[96];
     bool ok = true;
     for (int32 i = 0; ok && i < m; ++i) {
         switch (type[0] == 'o' ? 0 : type[0] == 'l' ? 1 : type[0] == 'i' ? 2 : type[0] == 'f' ? 3 : 4) {
         case 0: {
-            CmObject* object = static_cast<FObjectList*>(list)->at(i);
-            if (auto* reference = object && object->isTypeOf(FXmlReference::staticClassName(), true)
-                                      ? static_cast<FXmlReference*>(object)
-                                      : nullptr)
-                object = reference->getTarget();
+            CmObject* object = listedObject(static_cast<FObjectList*>(list)->at(i));
             if (!object) break;
             if (enter(object)) {
                 if (inner < XmlAttributesArchive::kMaxInlineLevel) {
@@ -285,9 +323,18 @@ bool DocumentWriter::writeList(const std::string& name, FAttrList* list, int32 l
             ok = line(inner, std::string("<item value=\"") + number + "\"/>");
             break;
         default: {
+            // As a string entry: the attribute form up to the reader's limit (counted as written), the
+            // text as element content beyond it.
+            const char16* item = static_cast<FStringList*>(list)->at(i);
             std::string value;
-            if (appendEscapedWide(value, static_cast<FStringList*>(list)->at(i), false))
+            if (!appendEscapedWide(value, item, false)) break;
+            if (value.size() <= kMaxValueBytes) {
                 ok = line(inner, "<item value=\"" + value + "\"/>");
+                break;
+            }
+            std::string text;
+            if (!appendEscapedWide(text, item, true)) break;
+            ok = line(inner, "<item>") && line(0, text) && line(inner, "</item>");
             break;
         }
         }
@@ -297,7 +344,8 @@ bool DocumentWriter::writeList(const std::string& name, FAttrList* list, int32 l
 }
 
 bool DocumentWriter::writeBinary(const std::string& name, const void* data, int64 size, int32 level) {
-    if (!line(level, "<bin" + nameAttribute(name) + ">")) return false;
+    std::string named;
+    if (!nameAttribute(name, named) || !line(level, "<bin" + named + ">")) return false;
     static constexpr char8 kDigits[] = "0123456789ABCDEF";
     const auto* bytes = static_cast<const uint8*>(data);
     for (int64 offset = 0; bytes && offset < size; offset += 32) {
@@ -312,7 +360,7 @@ bool DocumentWriter::writeBinary(const std::string& name, const void* data, int6
 }
 
 bool DocumentWriter::writeObject(CmObject* object, int32 level, const std::string* name) {
-    if (!object) return false;
+    if (!object) return fail(XmlAttributesArchive::kWriteFailed);
     std::string className;
     uint64 identity = identityOf(object);
     IPtr<FAttributes> stored;
@@ -325,17 +373,22 @@ bool DocumentWriter::writeObject(CmObject* object, int32 level, const std::strin
     } else {
         if (instance) {
             object = instance->getObject();
-            if (!object) return false;
+            if (!object) return fail(XmlAttributesArchive::kWriteFailed);
         }
         stored = IPtr<FAttributes>(new FAttributes, false);
-        if (!object->storeAttributes(*stored)) return false;
+        if (!object->storeAttributes(*stored)) return fail(XmlAttributesArchive::kWriteFailed);
         attributes = stored;
         className = persistentNameOf(object);
     }
     std::string escapedClass;
     appendEscaped8(escapedClass, className.c_str(), false);
+    if (escapedClass.size() > kMaxValueBytes) return fail(XmlAttributesArchive::kNameTooLong);
     std::string tag = "<obj class=\"" + escapedClass + "\"";
-    if (name) tag += nameAttribute(*name);
+    std::string named;
+    if (name) {
+        if (!nameAttribute(*name, named)) return false;
+        tag += named;
+    }
     tag += " ID=\"" + idText(identity) + "\">";
     return line(level, tag) && writeBody(*attributes, level + 1) && line(level, "</obj>");
 }
@@ -351,48 +404,69 @@ bool DocumentWriter::writeDeferred() {
     return true;
 }
 
-std::string startTag(const char8* name) {
-    std::string escaped;
-    appendEscaped8(escaped, name, false);
-    return escaped;
-}
-
 } // namespace
 
+bool XmlAttributesArchive::isDocumentName(const char8* name) {
+    if (!name) return false;
+    auto isNameStart = [](char8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
+    if (!isNameStart(name[0])) return false;
+    size_t length = 1;
+    for (const char8* p = name + 1; *p; ++p, ++length) {
+        if (!isNameStart(*p) && !(*p >= '0' && *p <= '9') && *p != '-' && *p != '.') return false;
+    }
+    return length <= kMaxValueBytes;
+}
+
+// The document element is a tag name, which the tag parser neither unescapes nor decodes: only a plain
+// name is written, exactly as the reader will compare it.
 bool XmlAttributesArchive::writeAttributes(const char8* rootName, FAttributes& attributes) {
-    if (!stream || !rootName || !*rootName) return false;
+    writeError = kWriteFailed;
+    if (!stream || !rootName) return false;
+    if (!isDocumentName(rootName)) {
+        writeError = kBadDocumentName;
+        return false;
+    }
     DocumentWriter writer(stream);
-    const std::string root = startTag(rootName);
-    return writer.line(0, kDeclaration) && writer.line(0, "<" + root + ">") && writer.writeBody(attributes, 1) &&
-           writer.writeDeferred() && writer.line(0, "</" + root + ">");
+    const std::string root = rootName;
+    const bool ok = writer.line(0, kDeclaration) && writer.line(0, "<" + root + ">") &&
+                    writer.writeBody(attributes, 1) && writer.writeDeferred() && writer.line(0, "</" + root + ">");
+    writeError = ok ? kNoWriteError : writer.failure();
+    return ok;
 }
 
 bool XmlAttributesArchive::writeRootObjects(const char8* documentName) {
-    if (!stream || !documentName || !*documentName) return false;
-    DocumentWriter writer(stream);
-    const std::string root = startTag(documentName);
-    if (!writer.line(0, kDeclaration) || !writer.line(0, "<" + root + ">") || !writer.line(1, "<rootObjects>"))
+    writeError = kWriteFailed;
+    if (!stream || !documentName) return false;
+    if (!isDocumentName(documentName)) {
+        writeError = kBadDocumentName;
         return false;
+    }
+    DocumentWriter writer(stream);
+    const std::string root = documentName;
+    auto finish = [&](bool ok) {
+        writeError = ok ? kNoWriteError : writer.failure();
+        return ok;
+    };
+    if (!writer.line(0, kDeclaration) || !writer.line(0, "<" + root + ">") || !writer.line(1, "<rootObjects>"))
+        return finish(false);
+    std::string named;
     for (int32 i = 0, n = referenceRoots.count(); i < n; ++i) {
         FStringIDAttribute* entry = referenceRoots.at(i);
         CmObject* object = entry ? entry->resolveObject() : nullptr;
-        if (!object) return false;
+        if (!object || !writer.nameAttribute(escapedName(entry->getName()), named)) return finish(false);
         if (writer.enter(object)) writer.defer(object);
-        if (!writer.line(2, "<root" + nameAttribute(escapedName(entry->getName())) + " ID=\"" +
-                                idText(identityOf(object)) + "\"/>"))
-            return false;
+        if (!writer.line(2, "<root" + named + " ID=\"" + idText(identityOf(object)) + "\"/>")) return finish(false);
     }
     for (int32 i = 0, n = contentRoots.count(); i < n; ++i) {
         FStringIDAttribute* entry = contentRoots.at(i);
         CmObject* object = entry ? entry->resolveObject() : nullptr;
-        if (!object) return false;
+        if (!object || !writer.nameAttribute(escapedName(entry->getName()), named)) return finish(false);
         IPtr<FAttributes> stored(new FAttributes, false);
-        if (!object->storeAttributes(*stored)) return false;
-        if (!writer.line(2, "<root" + nameAttribute(escapedName(entry->getName())) + ">") ||
-            !writer.writeBody(*stored, 3) || !writer.line(2, "</root>"))
-            return false;
+        if (!object->storeAttributes(*stored)) return finish(false);
+        if (!writer.line(2, "<root" + named + ">") || !writer.writeBody(*stored, 3) || !writer.line(2, "</root>"))
+            return finish(false);
     }
-    return writer.line(1, "</rootObjects>") && writer.writeDeferred() && writer.line(0, "</" + root + ">");
+    return finish(writer.line(1, "</rootObjects>") && writer.writeDeferred() && writer.line(0, "</" + root + ">"));
 }
 
 bool XmlAttributesArchive::readAttributes(const char8* rootName, FAttributes& attributes) {

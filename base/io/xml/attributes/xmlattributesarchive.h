@@ -15,14 +15,26 @@ class XmlAttributesArchive : public AttributesArchive {
 public:
     // Objects nested this deep are written after the body and referred to at their place.
     static constexpr int32 kMaxInlineLevel = 8;
-    // Strings longer than this are written as element content rather than as an attribute.
-    static constexpr int32 kMaxAttributeString = 2048;
+    // The longest attribute value the reader takes, counted in bytes as written (escaped). A string or a
+    // string-list item whose escaped text is longer is written as element content; a name (entry, root
+    // entry or class name) that long has no other form and fails the write.
+    static constexpr int32 kMaxAttributeString = 2047;
+
+    // Why the last write failed.
+    enum WriteError : int32 {
+        kNoWriteError = 0,
+        kWriteFailed = 1,     // the stream took less than it was given, or an object could not store itself
+        kNameTooLong = 2,     // a name whose escaped text is longer than kMaxAttributeString
+        kValueTooLong = 3,    // no longer given: string-list items longer than kMaxAttributeString are content
+        kBadDocumentName = 4, // a document element name that is not a plain ASCII XML name
+    };
 
     XmlAttributesArchive(FStream* stream, int32 mode) : AttributesArchive(stream, mode) {}
     ~XmlAttributesArchive() override = default;
 
     // A document with the root element rootName holding the entries of attributes. False when an object
-    // cannot store its state (what was written before stays in the stream).
+    // cannot store its state, or when the document could not be read back (see WriteError); what was
+    // written before stays in the stream.
     bool writeAttributes(const char8* rootName, FAttributes& attributes);
     // Appends what the document holds to attributes; false on any parse error or when the document
     // element is not rootName (values read before the error stay).
@@ -33,6 +45,11 @@ public:
     // Fills the root lists. With a filter only the reference root of that name is taken and reading stops
     // after its object; macEntities decodes named references with the Mac column.
     bool readRootObjects(const char8* documentName, const char8* rootFilter = nullptr, bool macEntities = false);
+    // The reason the last writeAttributes or writeRootObjects failed; kNoWriteError after a success.
+    int32 getWriteError() const { return writeError; }
+    // True for a document element name the writer accepts: an ASCII letter, '_' or ':' followed by ASCII
+    // letters, digits, '_', ':', '-' or '.', at most kMaxAttributeString bytes.
+    static bool isDocumentName(const char8* name);
 
     // ---- Files in the application's data folder ----
     // A file is the plain name with the extension "xml". Saving writes a temporary beside the file first;
@@ -62,6 +79,9 @@ public:
     // When the backup exists: the file is deleted, the backup copied to it and deleted; true when all
     // three succeed.
     static bool restoreAttributesBackup(const char8* name);
+
+private:
+    int32 writeError = kNoWriteError;
 };
 
 } // namespace Korvane

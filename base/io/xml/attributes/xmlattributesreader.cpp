@@ -98,12 +98,7 @@ XmlAttributesReader::XmlAttributesReader(FStream* stream, AttributesArchive::Roo
 XmlAttributesReader::XmlAttributesReader(FStream* stream, FAttributes* target, XmlAttributesArchive* archive)
     : FXmlParser(stream), target(target), archive(archive) {}
 
-XmlAttributesReader::~XmlAttributesReader() {
-    for (auto& [identity, instance] : instances)
-        instance->release();
-    for (FXmlReference* reference : pending)
-        reference->release();
-}
+XmlAttributesReader::~XmlAttributesReader() = default;
 
 void XmlAttributesReader::setMacEntities(bool on) {
     setFlags(on ? (getFlags() | kMacEntities) : (getFlags() & ~uint32(kMacEntities)));
@@ -137,15 +132,11 @@ bool XmlAttributesReader::parseNested(int32 kind, void* object) {
 }
 
 void XmlAttributesReader::addPending(FXmlReference* reference) {
-    reference->addRef();
-    pending.push_back(reference);
+    wrappers.addReference(reference);
 }
 
 void XmlAttributesReader::bindReferences() {
-    for (FXmlReference* reference : pending) {
-        auto it = instances.find(reference->getIdentity());
-        if (it != instances.end()) reference->setTarget(it->second);
-    }
+    wrappers.bind();
 }
 
 bool XmlAttributesReader::startElement(const char8* name, CmContainer& attributes, bool isEmpty, void* userData) {
@@ -243,16 +234,7 @@ bool XmlAttributesReader::readString(CmContainer& attributes, bool isEmpty, FAtt
     std::string content;
     bool fromContent = false;
     if (!value && entryName && !isEmpty) {
-        if (!parseNested(kStringContent, &content)) return false;
-        // The text stands on a line of its own; the line break and indentation before the end tag are
-        // layout (the writer escapes line breaks and leading blanks of the text itself).
-        while (!content.empty() && (content.back() == ' ' || content.back() == '\t'))
-            content.pop_back();
-        if (!content.empty() && content.back() == '\n') content.pop_back();
-        if (!content.empty() && content.back() == '\r') content.pop_back();
-        content.push_back('\0');
-        decodeReferences(content.data(), false, nullptr);
-        content.resize(std::strlen(content.c_str()));
+        if (!readContentText(content)) return false;
         fromContent = true;
     }
     if (!entryName) return true;
@@ -267,11 +249,27 @@ bool XmlAttributesReader::readString(CmContainer& attributes, bool isEmpty, FAtt
     return entries.setString16(entryName, decoded.c_str(), false, kAppend);
 }
 
+bool XmlAttributesReader::readContentText(std::string& text) {
+    text.clear();
+    if (!parseNested(kStringContent, &text)) return false;
+    // The text stands on a line of its own; the line break and indentation before the end tag are
+    // layout (the writer escapes line breaks and leading blanks of the text itself).
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    text.push_back('\0');
+    decodeReferences(text.data(), false, nullptr);
+    text.resize(std::strlen(text.c_str()));
+    return true;
+}
+
 bool XmlAttributesReader::readItem(CmContainer& attributes, bool isEmpty, Context& context) {
     const int32 kind = context.kind;
     auto* list = static_cast<CmObject*>(kind >= kIntItems && kind <= kSubListItems ? context.object : nullptr);
-    if (kind >= kIntItems && kind <= kObjectItems && !isEmpty) return false;
     const char8* value = findAttribute(attributes, "value");
+    // Only a string item without a value has content (a text too long for the attribute form).
+    if (kind >= kIntItems && kind <= kObjectItems && !isEmpty && (kind != kStringItems || value)) return false;
     switch (kind) {
     case kIntItems:
         return isA(list, FIntList::staticClassName()) && static_cast<FIntList*>(list)->add(scanInt64(value));
@@ -279,6 +277,11 @@ bool XmlAttributesReader::readItem(CmContainer& attributes, bool isEmpty, Contex
         return isA(list, FFloatList::staticClassName()) && static_cast<FFloatList*>(list)->add(scanDouble(value));
     case kStringItems: {
         if (!isA(list, FStringList::staticClassName())) return false;
+        std::string content;
+        if (!value && !isEmpty) {
+            if (!readContentText(content)) return false;
+            value = content.c_str();
+        }
         if (!value) return true;
         std::u16string decoded;
         if (*value &&
@@ -328,17 +331,21 @@ bool XmlAttributesReader::readObject(CmContainer& attributes, bool isEmpty, Cont
         if (wantedIdentity != 0 && wantedIdentity != identity) return isEmpty || skipElement();
         auto* state = new (std::nothrow) FAttributes;
         if (!state) return false;
+        // What the content holds is read inside this object.
+        const int32 record = wrappers.openRecord();
         if (!isEmpty && !parseNested(kObjectContent, state)) {
+            wrappers.closeRecord(record, nullptr, true);
             state->release();
             return false;
         }
         auto* instance = new (std::nothrow) FXmlInstance(identity, className, state);
         if (!instance) {
+            wrappers.closeRecord(record, nullptr, true);
             state->release();
             return false;
         }
-        // The map keeps the first instance of an identity.
-        if (instances.emplace(identity, instance).second) instance->addRef();
+        // The binder keeps the instance too (references bind to the first instance of an identity).
+        wrappers.closeRecord(record, instance, (into && entryName) || objectList);
         bool stored = true;
         if (into && entryName) {
             stored = storeOwned(*into, entryName, instance, kAppend);
@@ -346,9 +353,10 @@ bool XmlAttributesReader::readObject(CmContainer& attributes, bool isEmpty, Cont
             stored = objectList->add(instance);
             if (!stored) instance->release();
         } else {
-            instance->release(); // only the map keeps it (or nothing, for a repeated identity)
+            instance->release(); // only references keep it (or nothing, for a repeated identity)
         }
-        if (stored && wantedIdentity != 0 && wantedIdentity == identity && pending.size() == 1) setStop(true);
+        if (stored && wantedIdentity != 0 && wantedIdentity == identity && wrappers.countReferences() == 1)
+            setStop(true);
         return stored;
     }
     if (identity != 0 && entryName && (into || objectList)) {

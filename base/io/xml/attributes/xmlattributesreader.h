@@ -3,10 +3,10 @@
 #pragma once
 
 #include "base/core/attributes/attributesarchive.h"
+#include "base/core/attributes/fxmlobject.h"
 #include "base/io/xml/parser/fxmlparser.h"
 
-#include <unordered_map>
-#include <vector>
+#include <string>
 
 namespace Korvane {
 
@@ -62,10 +62,14 @@ private:
     FAttributes* receiver(Context& context) const;
     bool parseNested(int32 kind, void* object);
     bool readString(CmContainer& attributes, bool isEmpty, FAttributes* into);
+    // The text content of the current element (a long string or string-list item), references decoded.
+    bool readContentText(std::string& text);
     bool readItem(CmContainer& attributes, bool isEmpty, Context& context);
     bool readObject(CmContainer& attributes, bool isEmpty, Context& context);
     bool readRoot(CmContainer& attributes, bool isEmpty);
     void addPending(FXmlReference* reference);
+    // Binds the references to the instances read; those that lead back to the object they are part of
+    // refer to it without holding it (see WrapperBinder).
     void bindReferences();
 
     AttributesArchive::RootList* referenceRoots = nullptr;
@@ -74,10 +78,9 @@ private:
     XmlAttributesArchive* archive = nullptr;
     const char8* rootFilter = nullptr;
     uint64 wantedIdentity = 0;
-    // Every instance read, by identity (each holds a reference of the map's own).
-    std::unordered_map<uint64, FXmlInstance*> instances;
-    // References waiting to be bound (each holds a reference of the list's own).
-    std::vector<FXmlReference*> pending;
+    // Every instance read, with the object element it was read in, and the references waiting to be
+    // bound (the binder holds a reference of its own to each).
+    WrapperBinder wrappers;
     bool found = false;
     int32 depth = 0;
     // Hexadecimal digit waiting for its partner in binary content, -1 when none.

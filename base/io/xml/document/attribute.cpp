@@ -14,7 +14,8 @@ bool Attribute::write(IBStream* target) {
     if (!appendXmlEscapedWide(escaped, name.text16())) return false;
     escaped.put(static_cast<char8>('='));
     escaped.put(static_cast<char8>('"'));
-    if (!appendXmlEscapedWide(escaped, value.text16())) return false;
+    const uint32 start = escaped.getFillSize();
+    if (!appendXmlEscapedWide(escaped, value.text16()) || !escapeXmlWhitespace(escaped, start, true)) return false;
     escaped.put(static_cast<char8>('"'));
     return writeBytes(target, escaped.getMemory(), static_cast<int32>(escaped.getFillSize()));
 }

@@ -12,7 +12,8 @@ public:
     Attribute(const char16* name, const char16* value);
     Attribute(const Attribute& other);
 
-    // name="value", both escaped, as UTF-8.
+    // name="value", both escaped, as UTF-8; tabs and line breaks of the value as character references, so
+    // that a reader does not turn them into spaces.
     bool write(IBStream* target) override;
 
     const String& getValue() const { return value; }

@@ -40,6 +40,8 @@ void DocumentBuilder::clear() {
 
 Element* DocumentBuilder::parse(IBStream* source) {
     clear();
+    // Each document starts on a fresh parser: one that read (or failed) a document before takes no more.
+    if (!parser.reset(nullptr)) return nullptr;
     parser.setHandler(this);
     bool ok = source && parser.parse(source);
     // The parser holds a reference on its handler: let go of it so the builder can be freed.

@@ -28,7 +28,8 @@ public:
     KR_DELEGATE_REFCOUNT(FObject)
 
     // Reads the document; the root element with a reference for the caller, or null when the stream is
-    // not well-formed XML (whatever was built is released).
+    // not well-formed XML (whatever was built is released). Every call reads a document of its own, so one
+    // builder serves any number of documents in turn.
     Element* parse(IBStream* source);
 
     void startElement(IXmlParser* parser, const char8* name, const char8** attributes) override;

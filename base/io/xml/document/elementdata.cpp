@@ -26,7 +26,7 @@ bool ElementData::isWhitespace() const {
 bool ElementData::write(IBStream* target) {
     if (getLength() == 0) return true;
     Buffer escaped;
-    if (!appendXmlEscaped(escaped, text.data(), true)) return false;
+    if (!appendXmlEscaped(escaped, text.data(), true) || !escapeXmlWhitespace(escaped, 0, false)) return false;
     return writeBytes(target, escaped.getMemory(), static_cast<int32>(escaped.getFillSize()));
 }
 

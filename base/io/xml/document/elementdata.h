@@ -24,7 +24,8 @@ public:
     // True when every byte is a tab, line feed, carriage return or space; an empty text counts too.
     bool isWhitespace() const;
 
-    // The text escaped for XML (ampersand, less-than, greater-than, double quote).
+    // The text escaped for XML (ampersand, less-than, greater-than, double quote, and a carriage return as a
+    // character reference, which a reader would otherwise turn into a line feed).
     bool write(IBStream* target) override;
 
 private:

@@ -334,7 +334,9 @@ bool FXmlParser::readAttributes(std::vector<FXmlAttribute*>& used, bool processi
         while (text[valueStart] != '"' && text[valueStart] != '\'')
             valueStart++;
         int32 valueLength = length - valueStart - 2;
-        if (nameLength == 0 || nameLength > kMaxAttrName || valueLength > kMaxAttrValue) {
+        // A zero byte would cut the name short (an empty name, were it the first), so it is malformed.
+        if (nameLength == 0 || nameLength > kMaxAttrName || valueLength > kMaxAttrValue ||
+            std::memchr(text, 0, static_cast<size_t>(nameLength))) {
             setError(kMalformed);
             return false;
         }

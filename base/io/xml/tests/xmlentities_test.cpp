@@ -128,6 +128,29 @@ TEST(IoXmlWriterEntities, WideTextBecomesEscapedUtf8) {
     }
 }
 
+TEST(IoXmlWriterEntities, WhiteSpaceBecomesReferencesFromTheStartOn) {
+    struct Case {
+        const char* text;
+        bool inAttribute;
+        const char* expected;
+    } cases[] = {
+        {"a\tb\nc\rd", true, "a&#x9;b&#xA;c&#xD;d"},
+        {"a\tb\nc\rd", false, "a\tb\nc&#xD;d"},
+        {"\r\n", false, "&#xD;\n"},
+        {"plain \xC3\xA9", true, "plain \xC3\xA9"},
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Buffer buffer;
+        ASSERT_TRUE(buffer.appendText8("\t\r")); // before the start: left as it is
+        ASSERT_TRUE(buffer.appendText8(c.text));
+        EXPECT_TRUE(escapeXmlWhitespace(buffer, 2, c.inAttribute));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.getMemory()), buffer.getFillSize()),
+                  std::string("\t\r") + c.expected);
+    }
+}
+
 TEST(IoXmlWriterEntities, XmlFileTypeRegistered) {
     EXPECT_TRUE(registerXmlFileType());
     EXPECT_TRUE(registerXmlFileType()); // a second call registers nothing twice

@@ -80,7 +80,8 @@ void XmlStreamWriter::addAttribute(const char8* name, const char8* text) {
     line.appendText8(name);
     line.put('=');
     line.put('"');
-    appendXmlEscaped(line, text, true);
+    const uint32 start = line.getFillSize();
+    if (appendXmlEscaped(line, text, true)) escapeXmlWhitespace(line, start, true);
     line.put('"');
 }
 
@@ -89,7 +90,8 @@ void XmlStreamWriter::addAttributeWide(const char8* name, const char16* text) {
     line.appendText8(name);
     line.put('=');
     line.put('"');
-    appendXmlEscapedWide(line, text);
+    const uint32 start = line.getFillSize();
+    if (appendXmlEscapedWide(line, text)) escapeXmlWhitespace(line, start, true);
     line.put('"');
 }
 
@@ -136,12 +138,12 @@ void XmlStreamWriter::endElement(const char8* name) {
 
 void XmlStreamWriter::writeText(const char8* text) {
     Buffer escaped;
-    if (appendXmlEscaped(escaped, text, true)) writeBuffer(escaped);
+    if (appendXmlEscaped(escaped, text, true) && escapeXmlWhitespace(escaped, 0, false)) writeBuffer(escaped);
 }
 
 void XmlStreamWriter::writeTextWide(const char16* text) {
     Buffer escaped;
-    if (appendXmlEscapedWide(escaped, text)) writeBuffer(escaped);
+    if (appendXmlEscapedWide(escaped, text) && escapeXmlWhitespace(escaped, 0, false)) writeBuffer(escaped);
 }
 
 void XmlStreamWriter::writeInt64(int64 value) {

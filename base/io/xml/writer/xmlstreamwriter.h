@@ -35,7 +35,8 @@ public:
     void startElement(const char8* name, bool isEmpty);
     // A start tag in parts: "<name", attributes, then endStartTag.
     void beginStartTag(const char8* name);
-    // name="value": 8-bit text strictly escaped, wide text escaped and as UTF-8, numbers as decimal
+    // name="value": 8-bit text strictly escaped, wide text escaped and as UTF-8 (in both, tabs and line
+    // breaks as character references, which a reader keeps), numbers as decimal
     // integers and doubles with 50 significant digits.
     void addAttribute(const char8* name, const char8* text);
     void addAttributeWide(const char8* name, const char16* text);
@@ -45,7 +46,8 @@ public:
     // Closes the tag begun with beginStartTag and writes it as in startElement.
     void endStartTag(bool isEmpty);
 
-    // Text content, strictly escaped (wide text as UTF-8), without indentation or line break.
+    // Text content, strictly escaped (wide text as UTF-8; a carriage return as a character reference, which a
+    // reader keeps), without indentation or line break.
     void writeText(const char8* text);
     void writeTextWide(const char16* text);
     void writeInt64(int64 value);

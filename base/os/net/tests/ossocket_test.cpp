@@ -82,6 +82,64 @@ TEST(NetSocket, ShutdownWakesBlockedReceive) {
     close(connection);
 }
 
+TEST(NetListener, RefusesBadArguments) {
+    Listener* listener = reinterpret_cast<Listener*>(1);
+    EXPECT_EQ(listenTcp("127.0.0.1", -1, &listener), kNetErrInvalid);
+    EXPECT_EQ(listener, nullptr);
+    EXPECT_EQ(listenTcp("127.0.0.1", 65536, &listener), kNetErrInvalid);
+    EXPECT_EQ(listenTcp("localhost", 0, &listener), kNetErrInvalid); // dotted addresses only
+    EXPECT_EQ(listenTcp(nullptr, 0, &listener), kNetErrInvalid);
+    EXPECT_EQ(listenTcp("127.0.0.1", 0, nullptr), kNetErrInvalid);
+    EXPECT_EQ(listenerPort(nullptr), 0);
+    Connection* connection = reinterpret_cast<Connection*>(1);
+    EXPECT_EQ(acceptTcp(nullptr, 10, 0, &connection), kNetErrInvalid);
+    EXPECT_EQ(connection, nullptr);
+    closeListener(nullptr);
+}
+
+TEST(NetListener, AcceptsOnAFreeLoopbackPort) {
+    Listener* listener = nullptr;
+    ASSERT_EQ(listenTcp("127.0.0.1", 0, &listener), kNetOk);
+    const int32_t port = listenerPort(listener);
+    ASSERT_GT(port, 0);
+    // Nobody connects: the wait ends without a connection.
+    Connection* accepted = reinterpret_cast<Connection*>(1);
+    EXPECT_EQ(acceptTcp(listener, 1, 1000, &accepted), kNetErrConnect);
+    EXPECT_EQ(accepted, nullptr);
+
+    Connection* client = nullptr;
+    ASSERT_EQ(connectTcp("127.0.0.1", port, 5000, 10000, &client), kNetOk);
+    ASSERT_EQ(acceptTcp(listener, 10000, 10000, &accepted), kNetOk);
+    ASSERT_NE(accepted, nullptr);
+    std::string address;
+    int32_t peerPort = 0;
+    ASSERT_TRUE(peerAddress(accepted, address, peerPort));
+    EXPECT_EQ(address, "127.0.0.1");
+    int32_t clientPort = 0;
+    ASSERT_TRUE(localAddress(client, address, clientPort));
+    EXPECT_EQ(peerPort, clientPort);
+
+    // Both directions carry bytes; closing the server's end ends the client's reads in order.
+    std::thread server([&] {
+        char request[5] = {};
+        int64_t got = 0;
+        while (got < 5) {
+            const int64_t n = receive(accepted, request + got, 5 - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        EXPECT_EQ(std::string(request, static_cast<size_t>(got)), "hello");
+        EXPECT_EQ(send(accepted, "world", 5), 5);
+        close(accepted);
+    });
+    EXPECT_EQ(exchange(client, "hello"), "world");
+    server.join();
+    close(client);
+    closeListener(listener);
+    // Nothing listens there any more.
+    EXPECT_EQ(connectTcp("127.0.0.1", port, 5000, 0, &client), kNetErrConnect);
+}
+
 struct TlsCase {
     const char* serverCertificate;
     const char* trusted; // certificate stem added as trusted, or null

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -633,6 +634,57 @@ TEST(KitPresetWindow, WithoutSourceNothingIsRead) {
     auto* beyond = new ReadOnlyBStream(source, 1, 50);
     EXPECT_EQ(readAll(beyond), "bc");
     beyond->release();
+}
+
+//------------------------------------------------------------------------------------------------------
+// Seeds of the preset fuzz target (presets/fuzz), made by our writer. With KR_WRITE_FUZZ_SEEDS set they
+// are written into the target's corpus folder; the reader always takes every one of them.
+
+TEST(KitPresetFuzzSeeds, OurWriterMakesSeedsTheReaderTakes) {
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    {
+        FakeComponent component;
+        component.state = kCompState;
+        FakeController controller;
+        controller.state = "controller-state";
+        Stream stream;
+        ASSERT_TRUE(PresetFile::savePreset(stream, kClass, &component, &controller, kMetaText.c_str()));
+        seeds.emplace_back("full.qevpreset", stream.bytes());
+    }
+    {
+        FakeComponent component;
+        component.state = "abc";
+        Stream stream;
+        ASSERT_TRUE(PresetFile::savePreset(stream, kClass, &component));
+        seeds.emplace_back("component_only.qevpreset", stream.bytes());
+    }
+    {
+        FakeComponent component;
+        component.state = std::string(300, '\x5A');
+        FakeProgramData program;
+        Stream stream;
+        PresetFile file(stream);
+        file.setClassID(kClass);
+        ASSERT_TRUE(file.writeHeader());
+        ASSERT_TRUE(file.writeComponentState(&component));
+        ASSERT_TRUE(file.storeProgramData(static_cast<IProgramListData*>(&program), 4, 0));
+        ASSERT_TRUE(file.writeMetaInfo("<MetaInfo/>"));
+        ASSERT_TRUE(file.writeChunkList());
+        seeds.emplace_back("program_meta.qevpreset", stream.bytes());
+    }
+    const std::string folder = std::string(KR_SOURCE_DIR) + "/base/plugininterface/presets/fuzz/corpus/presetfile/";
+    const bool write = std::getenv("KR_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& [name, bytes] : seeds) {
+        Stream stream(bytes);
+        PresetFile file(stream);
+        EXPECT_TRUE(file.readChunkList()) << name;
+        EXPECT_LE(bytes.size(), 4096u) << name;
+        if (write) {
+            std::ofstream out(folder + name, std::ios::binary);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        EXPECT_TRUE(std::ifstream(folder + name).good()) << name;
+    }
 }
 
 } // namespace

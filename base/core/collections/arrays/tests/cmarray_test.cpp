@@ -436,6 +436,36 @@ TEST(CollectionsArray, StoredGrowthStepFromOutsideIsBounded) {
     EXPECT_EQ(other.getGrowthStep(), 0);
 }
 
+TEST(CollectionsArray, StoredStepIsKeptButItsGrowthIsAmortised) {
+    // A stored form with step 1 and 5000 elements: reading it must not copy the array per element.
+    constexpr int32 n = 5000;
+    std::vector<uint8> bytes;
+    putInt32(bytes, 1);
+    putInt16(bytes, 1);
+    putInt32(bytes, n);
+    for (int32 i = 0; i < n; ++i)
+        putInt32(bytes, i);
+    TestArchive in(bytes, false);
+    CmArray array(0, 1); // the caller's step is replaced by the stored one
+    ASSERT_TRUE(array.read(in));
+    ASSERT_EQ(array.count(), n);
+    EXPECT_EQ(array.getGrowthStep(), 1);
+    EXPECT_LT(array.size(), 2 * n);
+    // Another n elements: a capacity change or two, where step 1 would reallocate n times.
+    int32 reallocations = 0;
+    for (int32 i = 0; i < n; ++i) {
+        const int32 before = array.size();
+        ASSERT_TRUE(array.add(new CollectionsItem(i)));
+        if (array.size() != before) ++reallocations;
+    }
+    EXPECT_LE(reallocations, 2);
+    // The stored form still shows step 1.
+    TestArchive out;
+    ASSERT_TRUE(array.write(out));
+    ASSERT_GE(out.bytes().size(), 4u);
+    EXPECT_EQ(std::vector<uint8>(out.bytes().begin(), out.bytes().begin() + 4), (std::vector<uint8>{1, 0, 0, 0}));
+}
+
 TEST(CollectionsArray, FixedArrayThatCannotTakeAStoredElementReleasesIt) {
     const int32 live = CollectionsItem::live;
     std::vector<uint8> bytes;

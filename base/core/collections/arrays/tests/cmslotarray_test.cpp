@@ -2,6 +2,7 @@
 #include "base/core/collections/arrays/cmarray.h"
 #include "base/core/collections/arrays/cmorderedarray.h"
 #include "base/core/collections/tests/cmcontainertesthelpers.h"
+#include "base/core/object/classfactory.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,71 @@ TYPED_TEST(CollectionsSlotArray, IteratorAndRemovals) {
     EXPECT_EQ(array.size(), 10); // the capacity stays
     iterator->first();
     EXPECT_TRUE(iterator->isDone());
+}
+
+// What growing an array by n additions of one element costs: the reallocations (each seen as a change
+// of the capacity) and the element slots they copied.
+struct GrowthCost {
+    int32 reallocations = 0;
+    int64 copied = 0;
+};
+
+template <class Array> GrowthCost addRepeatedly(Array& array, CmObject* element, int32 n) {
+    GrowthCost cost;
+    for (int32 i = 0; i < n; ++i) {
+        const int32 before = array.size();
+        const int32 held = array.count();
+        if (!array.add(element)) break;
+        if (array.size() != before) {
+            ++cost.reallocations;
+            cost.copied += held;
+        }
+    }
+    return cost;
+}
+
+TYPED_TEST(CollectionsSlotArray, AdditionsAreAmortisedWhereNoCallerChoseTheStep) {
+    constexpr int32 n = 100000;
+    CollectionsItem element(1); // stored n times without references (mode 0)
+    struct Case {
+        const char* name;
+        TypeParam* (*make)();
+    } cases[] = {
+        {"made without a step", [] { return new TypeParam; }},
+        {"made with a capacity only", [] { return new TypeParam(3); }},
+        {"made by the class factory",
+         [] {
+             return static_cast<TypeParam*>(
+                 ClassFactory::instance()->createInstanceByName(TypeParam::staticClassName()));
+         }},
+        {"copied from one made without a step",
+         [] {
+             TypeParam source;
+             return new TypeParam(source);
+         }},
+    };
+    for (const Case& c : cases) {
+        TypeParam* array = c.make();
+        ASSERT_NE(array, nullptr) << c.name;
+        EXPECT_EQ(array->getGrowthStep(), 10) << c.name; // what the array shows and stores stays the same
+        const GrowthCost cost = addRepeatedly(*array, &element, n);
+        EXPECT_EQ(array->count(), n) << c.name;
+        // Geometric growth: about log2 (n / 10) reallocations and fewer than 2 n slots copied in all, where
+        // a step of 10 would reallocate n / 10 times and copy n * n / 20 slots.
+        EXPECT_LE(cost.reallocations, 16) << c.name;
+        EXPECT_LT(cost.copied, 2 * int64(n)) << c.name;
+        EXPECT_GE(array->size(), n) << c.name;
+        EXPECT_LT(array->size(), 2 * n + 10) << c.name;
+        array->release();
+    }
+
+    // A step the caller gives is kept as given: linear growth, and its copies are the caller's choice.
+    TypeParam stepped(0, 10);
+    const GrowthCost linear = addRepeatedly(stepped, &element, 1000);
+    EXPECT_EQ(linear.reallocations, 100);
+    EXPECT_EQ(linear.copied, 10 * (99 * 100 / 2));
+    EXPECT_EQ(stepped.size(), 1000);
+    EXPECT_EQ(stepped.getGrowthStep(), 10);
 }
 
 } // namespace

@@ -93,6 +93,7 @@ TEST(CollectionsAssociation, ClassRecord) {
 }
 
 TEST(CollectionsAssociation, StoredFormIsKeyThenValue) {
+    const int32 live = CollectionsItem::live;
     ItemPool pool;
     CmAssociation association(pool.make(258), pool.make(-3));
     TestArchive out;
@@ -103,25 +104,27 @@ TEST(CollectionsAssociation, StoredFormIsKeyThenValue) {
     EXPECT_EQ(out.bytes(), expected);
     EXPECT_TRUE(out.lastShared);
 
-    TestArchive in(expected, false);
-    CmAssociation read;
-    ASSERT_TRUE(read.read(in));
-    EXPECT_EQ(valueOf(read.getKey()), 258);
-    EXPECT_EQ(valueOf(read.getObject()), -3);
-    EXPECT_STREQ(in.lastExpected, "CmObject");
-    TestArchive back;
-    ASSERT_TRUE(read.write(back));
-    EXPECT_EQ(back.bytes(), expected);
-    read.getKey()->release();
-    read.getObject()->release();
+    {
+        TestArchive in(expected, false);
+        CmAssociation read;
+        ASSERT_TRUE(read.read(in));
+        EXPECT_EQ(valueOf(read.getKey()), 258);
+        EXPECT_EQ(valueOf(read.getObject()), -3);
+        EXPECT_STREQ(in.lastExpected, "CmObject");
+        TestArchive back;
+        ASSERT_TRUE(read.write(back));
+        EXPECT_EQ(back.bytes(), expected);
 
-    // A missing value fails the read; the key read stays stored.
-    TestArchive cut(std::vector<uint8>(expected.begin(), expected.begin() + 4), false);
-    CmAssociation partial;
-    EXPECT_FALSE(partial.read(cut));
-    EXPECT_EQ(valueOf(partial.getKey()), 258);
-    EXPECT_EQ(partial.getObject(), nullptr);
-    partial.getKey()->release();
+        // A missing value fails the read; the key read stays stored.
+        TestArchive cut(std::vector<uint8>(expected.begin(), expected.begin() + 4), false);
+        CmAssociation partial;
+        EXPECT_FALSE(partial.read(cut));
+        EXPECT_EQ(valueOf(partial.getKey()), 258);
+        EXPECT_EQ(partial.getObject(), nullptr);
+        EXPECT_EQ(CollectionsItem::live, live + 5); // the pool's two, three read
+    }
+    // What the associations read goes with them.
+    EXPECT_EQ(CollectionsItem::live, live + 2);
 
     // Both writes are attempted; one failure fails the whole.
     TestArchive failing;
@@ -144,18 +147,30 @@ TEST(CollectionsAssociation, AttributeFormLeavesNullsAbsent) {
     CollectionsItem* value = pool.make(9);
     attributes.setObjectIfValid("Obj", value, false);
     CollectionsItem* previousKey = pool.make(1);
-    CmAssociation restored(previousKey, nullptr);
-    EXPECT_TRUE(restored.restoreAttributes(attributes));
-    EXPECT_EQ(restored.getKey(), key);
-    EXPECT_EQ(restored.getObject(), value);
-    EXPECT_EQ(refCountOf(previousKey), 1u); // not released
-    restored.getKey()->release();           // the references the restore handed over
-    restored.getObject()->release();
+    {
+        CmAssociation restored(previousKey, nullptr);
+        EXPECT_TRUE(restored.restoreAttributes(attributes));
+        EXPECT_EQ(restored.getKey(), key);
+        EXPECT_EQ(restored.getObject(), value);
+        EXPECT_EQ(refCountOf(previousKey), 1u); // a caller's: not released
+        EXPECT_EQ(refCountOf(key), 2u);         // the reference the restore handed over, held
+        EXPECT_EQ(refCountOf(value), 2u);
 
-    FAttributes empty;
-    EXPECT_TRUE(restored.restoreAttributes(empty));
-    EXPECT_EQ(restored.getKey(), nullptr);
-    EXPECT_EQ(restored.getObject(), nullptr);
+        // Restored again, the pair restored before is released.
+        FAttributes empty;
+        EXPECT_TRUE(restored.restoreAttributes(empty));
+        EXPECT_EQ(restored.getKey(), nullptr);
+        EXPECT_EQ(restored.getObject(), nullptr);
+        EXPECT_EQ(refCountOf(key), 1u);
+        EXPECT_EQ(refCountOf(value), 1u);
+
+        EXPECT_TRUE(restored.restoreAttributes(attributes));
+        EXPECT_EQ(refCountOf(key), 2u);
+    }
+    // And destroyed, it releases what it restored.
+    EXPECT_EQ(refCountOf(key), 1u);
+    EXPECT_EQ(refCountOf(value), 1u);
+    EXPECT_EQ(refCountOf(previousKey), 1u);
 }
 
 } // namespace

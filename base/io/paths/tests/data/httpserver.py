@@ -100,6 +100,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(301, b"", [("Location", "/hello.txt")])
         elif path == "/redirect-ftp":
             self.answer(302, b"", [("Location", "ftp://127.0.0.1/hello.txt")])
+        elif path == "/redirect-lowercase":
+            self.raw("HTTP/1.0 301 Moved\r\nlocation: /lowercase-length\r\n\r\n")
+        elif path == "/lowercase-length":
+            self.raw("HTTP/1.0 200 OK\r\ncontent-length: 4\r\n\r\nbody")
         elif path == "/redirect-loop":
             self.answer(302, b"", [("Location", "/redirect-loop")])
         elif path == "/truncated":

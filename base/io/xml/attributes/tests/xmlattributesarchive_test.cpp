@@ -226,6 +226,46 @@ TEST(IoXmlAttributesArchive, LiveObjectsSharedDeepAndEmptyLists) {
     EXPECT_EQ(static_cast<IoAttributesItem*>(deepBack.get())->value, 8);
 }
 
+TEST(IoXmlAttributesArchive, ObjectListsOfUnboundReferencesAreLeftOutAndWritingIsStable) {
+    // "refs" holds only references that find no object; "mixed" holds one beside an object record.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<config>\r\n"
+                             "   <list name=\"refs\" type=\"obj\">\r\n"
+                             "      <item value=\"77\"/>\r\n"
+                             "      <item value=\"78\"/>\r\n"
+                             "   </list>\r\n"
+                             "   <list name=\"mixed\" type=\"obj\">\r\n"
+                             "      <item value=\"79\"/>\r\n"
+                             "      <obj class=\"IoAttributesItem\" ID=\"5\">\r\n"
+                             "         <int name=\"value\" value=\"3\"/>\r\n"
+                             "      </obj>\r\n"
+                             "   </list>\r\n"
+                             "   <int name=\"after\" value=\"1\"/>\r\n"
+                             "</config>\r\n";
+    XFAttributes read1;
+    ASSERT_TRUE(read(text, read1));
+    ASSERT_TRUE(read1.contains("refs"));
+    const std::string first = write(read1);
+    EXPECT_EQ(first.find("refs"), std::string::npos);
+    // The bound element stays.
+    EXPECT_NE(first.find("<list name=\"mixed\" type=\"obj\">\r\n      <obj class=\"IoAttributesItem\" ID=\"5\">"),
+              std::string::npos);
+    XFAttributes read2;
+    ASSERT_TRUE(read(first, read2));
+    EXPECT_FALSE(read2.contains("refs"));
+    EXPECT_EQ(read2.getIntValue("after"), 1);
+    EXPECT_EQ(write(read2), first);
+
+    // Built by a caller: the same.
+    XFAttributes built;
+    built.queueObject("dangling", new FXmlReference(uint64(91)), true);
+    built.setInt("n", 2);
+    const std::string written = write(built);
+    EXPECT_EQ(written.find("dangling"), std::string::npos);
+    XFAttributes back;
+    ASSERT_TRUE(read(written, back));
+    EXPECT_EQ(write(back), written);
+}
+
 TEST(IoXmlAttributesArchive, RefusingObjectFailsTheWrite) {
     IPtr<IoAttributesItem> item(new IoAttributesItem(1), false);
     item->refuseStore = true;

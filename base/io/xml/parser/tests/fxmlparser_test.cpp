@@ -143,6 +143,8 @@ TEST(IoXmlTagParser, MalformedDocumentsReportTheirErrorCodes) {
         {"attribute without value", "<a x/>", 1},
         {"attribute without quotes", "<a x=1/>", 1},
         {"attribute without name", "<a =\"1\"/>", 1},
+        {"attribute name starting with a zero byte", std::string("<a \0v=\"1\"/>", 11), 1},
+        {"attribute name with a zero byte", std::string("<a v\0w=\"1\"/>", 12), 1},
         {"slash not ending a tag", "<a/x>", 1},
         {"47-character attribute name", "<a " + name47 + "=\"1\"/>", 0},
         {"48-character attribute name", "<a " + name48 + "=\"1\"/>", 1},

@@ -2,6 +2,8 @@
 #include "base/io/xml/writer/xmlstreamwriter.h"
 
 #include "base/core/streams/fmemorystream.h"
+#include "base/io/xml/parser/fxmlparser2.h"
+#include "base/io/xml/parser/xmlhandler.h"
 #include "base/io/xml/writer/tests/xmlwritertesthelpers.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace Korvane {
 namespace {
@@ -110,6 +113,45 @@ TEST(IoXmlWriterStreamWriter, TextEscapingKeepsApostropheAndHighBytes) {
     writer.writeText(nullptr);
     writer.writeTextWide(nullptr);
     EXPECT_EQ(streamBytes(stream), "'$\xE9&quot;'&quot;\xC3\xA9");
+}
+
+// Tabs and line breaks in attribute values, and carriage returns in text, are written as references, so that
+// a conforming reader gives them back instead of spaces or line feeds.
+TEST(IoXmlWriterStreamWriter, WhiteSpaceSurvivesAConformingReader) {
+    FMemoryStream stream;
+    {
+        XmlStreamWriter writer(&stream);
+        writer.beginStartTag("a");
+        writer.addAttribute("v", "x\ty\nz\r\n!");
+        writer.addAttributeWide("w", u"\t\u00e9\r");
+        writer.endStartTag(false);
+        writer.writeText("1\r\n2\t3\n");
+        writer.writeTextWide(u"\r\u00fc");
+        writer.endElement("a");
+    }
+    const std::string bytes = streamBytes(stream);
+    EXPECT_EQ(bytes,
+              "<a v=\"x&#x9;y&#xA;z&#xD;&#xA;!\" w=\"&#x9;\xC3\xA9&#xD;\">\r\n1&#xD;\n2\t3\n&#xD;\xC3\xBC</a>\r\n");
+
+    struct Reader : XmlHandler {
+        void startElement(IXmlParser*, const char8*, const char8** attributes) override {
+            for (const char8** a = attributes; a && a[0] && a[1]; a += 2)
+                values.push_back(a[1]);
+        }
+        void characterData(IXmlParser*, const char8* text, int32 length) override {
+            this->text.append(text, static_cast<size_t>(length));
+        }
+        std::vector<std::string> values;
+        std::string text;
+    };
+    auto* reader = new Reader;
+    auto* parser = new FXmlParser2(reader);
+    FMemoryStream in(const_cast<char*>(bytes.data()), static_cast<int64>(bytes.size()));
+    EXPECT_TRUE(parser->parse(&in));
+    EXPECT_EQ(reader->values, (std::vector<std::string>{"x\ty\nz\r\n!", "\t\xC3\xA9\r"}));
+    EXPECT_EQ(reader->text, "\n1\r\n2\t3\n\r\xC3\xBC");
+    parser->release();
+    reader->release();
 }
 
 TEST(IoXmlWriterStreamWriter, HoldsAReferenceAndToleratesNoStream) {

@@ -1,0 +1,18 @@
+#include "base/core/tests/coreclasses.h"
+#include "base/io/tests/ioclasses.h"
+#include "base/optimaudio/tests/optimaudioclasses.h"
+#include "base/platform/tests/platformclasses.h"
+
+#include <gtest/gtest.h>
+
+namespace Korvane {
+namespace {
+
+// Every class the library registers is registered as its table lists it, and the factory holds no record
+// that neither this table nor those of the libraries below list.
+TEST(OptimAudioClassRegistry, RegistersExactlyTheListedClasses) {
+    ClassRegistry::expectLibrary(kOptimAudioClasses, {kCoreClasses, kIoClasses, kPlatformClasses});
+}
+
+} // namespace
+} // namespace Korvane
