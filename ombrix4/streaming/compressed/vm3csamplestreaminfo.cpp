@@ -30,12 +30,8 @@ int64 VM3CSampleStreamInfo::getBlockStartFrame(int64 position) {
     return block < 0 ? -1 : static_cast<int64>(block) * kVM3FramesPerBlock;
 }
 
-bool VM3CSampleStreamInfo::decodeBlock(const uint8* block, float* out, int32 firstFrame, int32 count, int32 channel) {
-    return decodeBlock(block, index.getMaxBlockSize(), out, firstFrame, count, channel);
-}
-
 bool VM3CSampleStreamInfo::decodeBlock(const uint8* block, int32 blockSize, float* out, int32 firstFrame, int32 count,
-                                       int32 channel) const {
+                                       int32 channel) {
     const int32 channels = index.getChannelCount();
     if (channels < 1 || !block || blockSize < 1 || channel >= channels) return false;
     if (firstFrame < 0 || count < 0 || firstFrame > kVM3FramesPerBlock - count) return false;

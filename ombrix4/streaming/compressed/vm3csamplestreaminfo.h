@@ -32,11 +32,12 @@ public:
     // The first frame of the block at an absolute position; -1 outside the data.
     int64 getBlockStartFrame(int64 position) override;
     int32 getFramesPerBlock() override { return kVM3FramesPerBlock; }
-    // Decodes frames firstFrame ... firstFrame + count - 1 of one block: one channel (channel >= 0, one value
-    // per frame) or all channels interleaved (channel < 0). The block's bytes are read no further than the
-    // largest block size of the index (getMaxBlockSize): the caller's buffer holds at least that many.
-    // False for a range or channel outside the block, or a block whose content does not fit that size.
-    bool decodeBlock(const uint8* block, float* out, int32 firstFrame, int32 count, int32 channel) override;
+    // Decodes frames firstFrame ... firstFrame + count - 1 of one block of blockSize bytes: one channel
+    // (channel >= 0, one value per frame) or all channels interleaved (channel < 0). Nothing past blockSize
+    // bytes is read. False for a range or channel outside the block, or a block whose content does not fit
+    // its size.
+    bool decodeBlock(const uint8* block, int32 blockSize, float* out, int32 firstFrame, int32 count,
+                     int32 channel) override;
     // Keeps the index in the facts' decoder block: a header image with the index's channel count, bits,
     // header size, frames per block and run entries (terminator included), the facts' rate (whole Hz) and
     // frame count and data size 0; its first 36 + 4 x runs bytes.
@@ -45,10 +46,6 @@ public:
     // has 40 to 295 bytes, its rate and frame count are the facts', and its table ends within it and
     // describes blocks of its channels that hold exactly its frames.
     bool restoreFileInfo(const SampleFileFacts& facts) override;
-
-    // decodeBlock with the block's own size: nothing past blockSize bytes is read.
-    bool decodeBlock(const uint8* block, int32 blockSize, float* out, int32 firstFrame, int32 count,
-                     int32 channel) const;
 
     const VM3DecoderInfo& getIndex() const { return index; }
     int32 getMaxBlockSize() const { return index.getMaxBlockSize(); }

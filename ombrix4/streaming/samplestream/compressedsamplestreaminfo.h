@@ -18,9 +18,11 @@ public:
     // The first frame of the block at a position (counted as getBlockPosition counts); -1 outside the data.
     virtual int64 getBlockStartFrame(int64 position) = 0;
     virtual int32 getFramesPerBlock() = 0;
-    // Decodes the frames first ... first + count - 1 of one block into floats: one channel (channel >= 0,
-    // one value per frame) or all channels interleaved (channel < 0). False when the block is refused.
-    virtual bool decodeBlock(const Korvane::uint8* block, float* out, int32 firstFrame, int32 count, int32 channel) = 0;
+    // Decodes the frames first ... first + count - 1 of one block of blockSize bytes (the size that
+    // getBlockPosition gave) into floats: one channel (channel >= 0, one value per frame) or all channels
+    // interleaved (channel < 0). Nothing past blockSize bytes is read. False when the block is refused.
+    virtual bool decodeBlock(const Korvane::uint8* block, int32 blockSize, float* out, int32 firstFrame, int32 count,
+                             int32 channel) = 0;
     // Writes the decoder's set-up into the facts' decoder block.
     virtual bool storeFileInfo(SampleFileFacts& facts) = 0;
     // Takes the set-up from the facts; false when it does not fit them.

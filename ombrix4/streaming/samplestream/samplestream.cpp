@@ -486,7 +486,7 @@ int64 SampleStream::readCompressed(float* out, int64 first, int64 count, int32 c
         if (blockStart < 0 || frame < blockStart || frame - blockStart >= perBlock) break;
         const int32 offset = static_cast<int32>(frame - blockStart);
         const int32 n = static_cast<int32>(std::min<int64>(count - done, perBlock - offset));
-        if (!decoder->decodeBlock(block, out + done * width, offset, n, channel)) break;
+        if (!decoder->decodeBlock(block, size, out + done * width, offset, n, channel)) break;
         done += n;
     }
     return done;

@@ -166,7 +166,10 @@ TEST_P(OsDiskRead, CarriesSeveralReadsAtOnce) {
         EXPECT_EQ(reads[i].result, 16384);
         EXPECT_EQ(buffer.get()[i * 16384 + 5], patternAt((7 - i) * 16384 + 5));
     }
-    EXPECT_EQ(queue->wait(10), 0); // nothing more in flight
+    // Nothing more in flight: once the finishes not yet collected by a wait are taken, a wait times out.
+    EXPECT_EQ(queue->inFlight(), 0);
+    EXPECT_GE(queue->wait(0), 0);
+    EXPECT_EQ(queue->wait(10), 0);
 }
 
 // Unbuffered reads need aligned buffers and positions: an unaligned one fails on a direct file and

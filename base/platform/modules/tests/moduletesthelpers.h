@@ -21,11 +21,16 @@ using TestSupport::TemporaryFolder;
 // Copies a library to the target and loads the copy once for the rest of the program: the tests then
 // read its counters across unloads, and what the library keeps for the process stays reachable.
 inline Os::ModuleHandle installLibrary(const char* source, const fs::path& target) {
-    fs::create_directories(target.parent_path());
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (!error) fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        ADD_FAILURE() << "cannot copy " << source << " to " << target << ": " << error.message();
+        return nullptr;
+    }
     static std::vector<Os::ModuleHandle> kept;
     Os::ModuleHandle handle = Os::loadModule(target.string());
-    EXPECT_NE(handle, nullptr) << Os::moduleError();
+    EXPECT_NE(handle, nullptr) << target << ": " << Os::moduleError();
     kept.push_back(handle);
     return handle;
 }

@@ -110,12 +110,14 @@ void fuzzStoredData(const uint8_t* data, size_t size) {
     if (!setFactsExtra(facts, data, static_cast<int32>(length))) return;
     VM3CSampleStreamInfo info;
     if (!info.restoreFileInfo(facts)) return;
-    // Restored: the stored form of it restores to the same positions, and decoding a block of zeros
-    // stays inside the largest block.
+    // Restored: the stored form of it restores to the same positions, and decoding a block of zeros of
+    // each size the table names stays inside it.
     checkStoredIndex(info, facts.sampleRate, facts.frameCount);
-    std::vector<uint8> zeros(static_cast<size_t>(info.getMaxBlockSize()), 0);
     std::vector<float> out(static_cast<size_t>(128) * info.getIndex().getChannelCount());
-    info.decodeBlock(zeros.data(), out.data(), 0, 128, -1);
+    for (int32 r = 0; r + 1 < info.getIndex().getRunCount(); ++r) {
+        std::vector<uint8> zeros(static_cast<size_t>(info.getIndex().getRun(r).blockSize), 0);
+        info.decodeBlock(zeros.data(), static_cast<int32>(zeros.size()), out.data(), 0, 128, -1);
+    }
 }
 
 } // namespace

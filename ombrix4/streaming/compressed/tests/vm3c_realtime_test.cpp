@@ -36,7 +36,7 @@ TEST(VM3CRealTime, FindingAndDecodingBlocksNeitherAllocatesNorLocks) {
         const int64 start = info.getBlockStartFrame(position);
         const int32 offset = static_cast<int32>(frame - start);
         decoded += info.decodeBlock(file.data() + position, size, out.data(), offset, 128 - offset, -1);
-        decoded += info.decodeBlock(file.data() + position, out.data(), offset, 128 - offset, 1);
+        decoded += info.decodeBlock(file.data() + position, size, out.data(), offset, 128 - offset, 1);
     }
     const Korvane::Counting::Counts counted = counting.stop();
     EXPECT_EQ(counted, Korvane::Counting::Counts{});

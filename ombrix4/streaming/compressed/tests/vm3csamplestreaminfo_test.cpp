@@ -108,7 +108,7 @@ TEST(VM3CSampleStreamInfo, PositionsOfFramesAndBlockStarts) {
     EXPECT_EQ(empty.getBlockStartFrame(420), -1);
     float out[2];
     const uint8 block[40] = {};
-    EXPECT_FALSE(empty.decodeBlock(block, out, 0, 1, 0));
+    EXPECT_FALSE(empty.decodeBlock(block, sizeof block, out, 0, 1, 0));
 }
 
 TEST(VM3CSampleStreamInfo, DecodeRefusesRangesChannelsAndBlocksThatDoNotFit) {

@@ -279,7 +279,8 @@ public:
         }
         int64 getBlockStartFrame(int64 position) override { return (position - 1000) / 24 * 100; }
         int32 getFramesPerBlock() override { return 100; }
-        bool decodeBlock(const uint8* block, float* out, int32, int32 count, int32 channel) override {
+        bool decodeBlock(const uint8* block, int32 blockSize, float* out, int32, int32 count, int32 channel) override {
+            lastBlockSize = blockSize;
             for (int32 i = 0; i < count * (channel < 0 ? 2 : 1); ++i)
                 out[i] = block[0];
             return true;
@@ -287,6 +288,7 @@ public:
         bool storeFileInfo(Ombrix::SampleFileFacts&) override { return true; }
         bool restoreFileInfo(const Ombrix::SampleFileFacts&) override { return true; }
         int64 lastFrame = -1;
+        int32 lastBlockSize = 0;
     };
     Ombrix::ICompressedSampleStreamInfo* createSampleStreamInfo() override { return new Map; }
 
@@ -333,6 +335,8 @@ TEST_F(SampleStreamOpen, CompressedDataIsPagedAsBytesAndReadBlockByBlock) {
         EXPECT_EQ(out[0], 2.0f);           // frame 150: block 1
         EXPECT_EQ(out[2 * 50], 3.0f);      // frame 200: block 2
         EXPECT_EQ(out[2 * 249 + 1], 4.0f); // frame 399: block 3
+        // The decoder is told the size of the block it is handed.
+        EXPECT_EQ(static_cast<FakeHandler::Map*>(stream->getCompressedInfo())->lastBlockSize, 24);
     }
 }
 
