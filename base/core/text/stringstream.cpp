@@ -34,8 +34,17 @@ bool writeAll(FStreamer& stream, const void* bytes, int64 size) {
 
 // Count, the bytes and a zero. The zero is written apart so that a count-limited text is never read
 // beyond its count.
+bool writeRecordWide(FStreamer& stream, const char16* text, uint32 length);
+
 bool writeRecord8(FStreamer& stream, const char8* bytes, uint32 length) {
     if (length == 0) return stream.writeInt32(0);
+    // Bytes that begin like the UTF-8 marker would be read as a marked text and lose them: such a text
+    // goes in the wide form, which reads back to the same characters.
+    if (length >= static_cast<uint32>(kMarkSize) && std::memcmp(bytes, kUtf8Mark, kMarkSize) == 0) {
+        String wide(bytes, static_cast<int32>(length), false);
+        if (!wide.toWideString(Os::kCodePageAnsi) || !wide.isWide()) return false;
+        return writeRecordWide(stream, wide.text16(), wide.length());
+    }
     // A record the reader would refuse is not written: the save fails instead of losing the text.
     if (length + 1 > static_cast<uint32>(kMaxRecordCount)) return false;
     if (!stream.writeInt32(static_cast<int32>(length + 1))) return false;

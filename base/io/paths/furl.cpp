@@ -163,6 +163,8 @@ bool FUrl::setUrl(const ConstString& textIn) {
         const size_t close = text.find(u']');
         if (close == U16::npos) return false;
         searchFrom = close + 1;
+        // Only a port may follow the bracket.
+        if (searchFrom < text.size() && text[searchFrom] != u':') return false;
     }
     int32 newPort = 0;
     bool portGiven = false;

@@ -86,6 +86,23 @@ TEST(TextRecord, ReadsHandMadeRecordsAndWritesCanonicalOnesBackByteForByte) {
     }
 }
 
+// An 8-bit text whose first bytes are those of the UTF-8 marker ("\u00EF\u00BB\u00BF" in the 8-bit code
+// page) is written in the wide form: written plainly, a reader would take them for the marker and drop them.
+TEST(TextRecord, EightBitTextThatBeginsLikeTheMarkerReadsBackWhole) {
+    for (const char* text : {"\xEF\xBB\xBF", "\xEF\xBB\xBFword"}) {
+        SCOPED_TRACE(text);
+        const String original(text);
+        FMemoryStream out;
+        ASSERT_TRUE(original.writeToStreamer(out));
+        ByteSource reader(contentOf(out));
+        String back;
+        ASSERT_TRUE(back.readFromStreamer(reader.stream));
+        ASSERT_EQ(back.length(), original.length());
+        for (uint32 i = 0; i < original.length(); ++i)
+            EXPECT_EQ(back.getChar16(i), original.getChar16(i)) << i;
+    }
+}
+
 TEST(TextRecord, TheStreamFormsAreTheSameRecord) {
     Bytes bytes = withCount(7, {0x61, 0x62, 0x63, 0x00, 0xEF, 0xBB, 0xBF});
     ByteSource reader(bytes);

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -182,7 +183,8 @@ Expected expectedAnswer(const uint8_t* data, size_t size) {
         if (++lines > FUrlHttpHandler::kMaxHeaderLines) return result;
         if (lines == 1) {
             if (!statusOf(line, status)) return result;
-        } else if (startsWith(line, "Content-Length:")) {
+        } else if (line.size() >= 15 && strncasecmp(line.c_str(), "Content-Length:", 15) == 0) {
+            // Header names are matched without regard to case.
             if (!lengthOf(line.substr(15), result.contentLength)) return result;
         }
     }

@@ -126,7 +126,8 @@ TEST(IoUrlParse, MalformedTextsAreRefusedAndChangeNothing) {
                            u"http://h:70000/x",
                            u"http://h:8o/x",
                            u"http://[::1/x",
-                           u"http://[::1]x/y"};
+                           u"http://[::1]x/y",
+                           u"http://[::1]x:80/y"};
     for (const char16* text : bad) {
         SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
         FUrl url(String(u"http://u:p@keep:81/old"));
