@@ -3,6 +3,7 @@
 //
 // To offer a further class, add a line to classTable below.
 #include "base/core/startup/onetimeprocedure.h"
+#include "base/os/timer/ostimer.h"
 #include "base/platform/services/defaultservicecontext.h"
 #include "base/plugininterface/entry/cpluginfactory.h"
 #include "base/plugininterface/entry/moduleentry.h"
@@ -11,6 +12,7 @@
 #include "base/plugininterface/testmodule/kittestcontroller.h"
 #include "base/plugininterface/testmodule/kittestprocessor.h"
 #include "base/plugininterface/testmodule/testmoduleids.h"
+#include "base/plugininterface/wrapper/qev2wrapper.h"
 
 #include <cstring>
 #include <new>
@@ -101,6 +103,27 @@ KR_MODULE_EXPORT IPluginFactory* GetPluginFactory() {
     return factory;
 }
 
+// The older interface's entry: the test processor behind a version-2 wrapper, or null when the host
+// refuses (host opcode 1 answers 0) or the module cannot start.
+KR_MODULE_EXPORT Qev2::EffectRecord* QEVPluginMain(Qev2::HostCallback callback) {
+    if (!callback || callback(nullptr, Qev2::hostOp1, 0, 0, nullptr, 0.f) == 0) return nullptr;
+    if (!moduleStart()) return nullptr;
+    IPluginFactory* factory = GetPluginFactory();
+    if (!factory) {
+        moduleStop();
+        return nullptr;
+    }
+    Qev::Qev2Wrapper* wrapper =
+        Qev::createQev2Wrapper(factory, KitTestModule::kProcessorClass, KitTestModule::kOlderPluginId, callback);
+    return wrapper ? wrapper->effectRecord() : nullptr;
+}
+
+// The same entry under the name older hosts also look it up by.
+KR_MODULE_EXPORT Qev2::EffectRecord* qevPluginMainAlias(Qev2::HostCallback callback) __asm__("main");
+Qev2::EffectRecord* qevPluginMainAlias(Qev2::HostCallback callback) {
+    return QEVPluginMain(callback);
+}
+
 // Test hooks.
 KR_MODULE_EXPORT int32 kitTestModuleStartCount() {
     return startCount;
@@ -113,5 +136,9 @@ KR_MODULE_EXPORT const char8* kitTestModulePath() {
 }
 KR_MODULE_EXPORT FUnknown* kitTestModuleServiceContext() {
     return getDefaultServiceContext();
+}
+// The module's own timer ticks of the calling thread (a host's event loop does this for its plug-ins).
+KR_MODULE_EXPORT int32 kitTestModuleDispatchThreadEvents(uint32 timeoutMs) {
+    return Os::dispatchThreadEvents(timeoutMs);
 }
 }

@@ -29,6 +29,9 @@ enum ParamIds : Korvane::uint32 {
 inline constexpr Korvane::int32 kProgramListId = 1000;
 inline constexpr Korvane::int32 kToneUnitId = 1;
 
+// The four-character plug-in identifier the older entry gives its wrapper ('KtTm').
+inline constexpr Korvane::int32 kOlderPluginId = 0x4B74546D;
+
 // Messages between the test processor and controller. A "TextMessage" sent to the controller makes it
 // send kHelloMessage to its peer; the processor answers with kReplyMessage, the controller with
 // kAckMessage.
@@ -43,6 +46,9 @@ inline constexpr const char* kExports[] = {"InitDll",
                                            "kitTestModuleStartCount",
                                            "kitTestModuleStopCount",
                                            "kitTestModulePath",
-                                           "kitTestModuleServiceContext"};
+                                           "kitTestModuleServiceContext",
+                                           "kitTestModuleDispatchThreadEvents",
+                                           "QEVPluginMain",
+                                           "main"};
 
 } // namespace KitTestModule
