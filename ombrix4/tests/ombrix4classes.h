@@ -13,6 +13,7 @@ inline constexpr ClassRegistry::Row kOmbrix4ClassRows[] = {
     {"ArchiveInfo", "CmObject", "ArchiveInfo"},
     {"ContentPack", "FResourceArchive", "ContentPack"},
     {"MidiControllerValue", "UMenuValue", "MidiControllerValue"},
+    {"VM3CFileHandler", "AudioFileHandler", "VM3CFileHandler"},
 };
 inline constexpr ClassRegistry::Table kOmbrix4Classes{kOmbrix4ClassRows};
 
