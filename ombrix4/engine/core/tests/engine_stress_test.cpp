@@ -1,0 +1,69 @@
+#include "ombrix4/engine/core/tests/enginetestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace Ombrix::EngineTest {
+namespace {
+
+std::atomic<int> aliveProcessors{0};
+
+class Counted : public RecordingProcessor {
+public:
+    Counted() : RecordingProcessor(0) { ++aliveProcessors; }
+    ~Counted() override { --aliveProcessors; }
+};
+
+// The editing side posts processors, route maps, document changes and events while the audio thread
+// processes blocks: every processor is swapped in whole at a block start, retired ones are freed off the
+// audio thread, and nothing is lost or freed twice (run under ThreadSanitizer as well).
+TEST(EngineStress, PostingWhileProcessing) {
+    constexpr int kPosts = 3000;
+    {
+        EngineHolder engine;
+        std::atomic<bool> done{false};
+        std::atomic<long> blocksRun{0};
+        std::thread audio([&] {
+            HostBlock block(128);
+            block.addNoteOn(3, 60, 0.5f, 0);
+            block.addChange(1, 5, 0.5);
+            HostBlock longBlock(3000);
+            longBlock.addNoteOff(2500, 60, 0);
+            long n = 0;
+            while (!done.load(std::memory_order_acquire)) {
+                engine->process((n % 5 == 0) ? longBlock.data : block.data);
+                ++n;
+            }
+            engine->process(block.data);
+            blocksRun = n;
+        });
+        Korvane::Qev::Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = 0;
+        e.noteOn.velocity = 0.5f;
+        Counted* last = nullptr;
+        for (int i = 0; i < kPosts; ++i) {
+            auto* p = new Counted;
+            // The routes name the new processor before it is handed over, as the controller side does.
+            engine->postHostRoutes(makeHostRoutes({{1, p}}));
+            engine->postInstanceProcessor(p);
+            engine->setProcessorParameter(p, static_cast<uint32>(i % 16), 0.25);
+            engine->postEvent(e);
+            if (i % 4 == 0) engine->idle();
+            if (last) last->release();
+            last = p;
+        }
+        done.store(true, std::memory_order_release);
+        audio.join();
+        EXPECT_EQ(engine->currentInstance(), last);
+        EXPECT_GT(blocksRun.load(), 0);
+        engine->postHostRoutes(nullptr);
+        last->release();
+    }
+    EXPECT_EQ(aliveProcessors.load(), 0);
+}
+
+} // namespace
+} // namespace Ombrix::EngineTest

@@ -1,0 +1,217 @@
+#include "ombrix4/engine/processors/instanceprocessor.h"
+
+#include "ombrix4/engine/core/engine.h"
+#include "ombrix4/engine/parameters/parametertypelist.h"
+#include "ombrix4/engine/processors/slotprocessor.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Ombrix {
+namespace {
+
+struct InstanceParameterTypes {
+    ParameterTypedBLevelFloat volume{-96.0, 12.0, u"dB", u"%.1f"};
+    ParameterTypeFloat tune{-100.0, 100.0, u"cent", u"%.0f"};
+    ParameterTypeInt maxVoices{1, 1024, u"", u"%.0f"};
+    ParameterTypeInt maxCPU{10, 100, u"", u"%.0f"};
+    ParameterTypeInt soloCount{0, 5000, u"", u"%.0f"};
+    ParameterTypeOffOn offOn;
+    ParameterTypeInt fadeOut{5, 100, u"", u"%.0f"};
+    ParameterTypeIntWithMinText latchController{-1, 255, u"", u"%.0f", u"-"};
+    ParameterTypeMask mask;
+};
+
+const InstanceParameterTypes& instanceTypes() {
+    static const InstanceParameterTypes types;
+    return types;
+}
+
+} // namespace
+
+const ParameterType* InstanceProcessor::getInstanceParameterType(uint32 id) {
+    const InstanceParameterTypes& t = instanceTypes();
+    switch (id) {
+    case kVolume:
+        return &t.volume;
+    case kTune:
+        return &t.tune;
+    case kMaxVoices:
+        return &t.maxVoices;
+    case kMaxCPU:
+        return &t.maxCPU;
+    case kZoneSoloCount:
+    case kLayerSoloCount:
+    case kSlotSoloCount:
+        return &t.soloCount;
+    case kVoiceFadeOut:
+        return &t.fadeOut;
+    case kLatchResetController:
+        return &t.latchController;
+    case kEcoMode:
+    case kHoldReset:
+    case kNoteOnVelToNoteOff:
+    case kEnableNRPN:
+    case kMidiReset:
+    case kBypass:
+        return &t.offOn;
+    case kBypassMask:
+        return &t.mask;
+    default:
+        return nullptr; // 101 (RAM save data) is data-valued
+    }
+}
+
+InstanceProcessor::InstanceProcessor() {
+    instanceTypes();
+}
+
+InstanceProcessor::~InstanceProcessor() = default;
+
+void InstanceProcessor::setParameter(uint32 id, double value) {
+    const ParameterType* type = getInstanceParameterType(id);
+    const double plain = type ? type->toPlain(value) : 0.0;
+    switch (id) {
+    case kVolume:
+        volumeValue = static_cast<float>(value);
+        volumeGain = static_cast<float>(std::pow(10.0, plain / 20.0));
+        break;
+    case kTune:
+        tuneCents = plain;
+        tuneRatio = std::pow(2.0, plain / 1200.0);
+        break;
+    case kLatchResetController:
+        latchResetController = static_cast<int32>(plain);
+        break;
+    case kHoldReset:
+        holdResetRequest = true;
+        break;
+    case kEcoMode:
+        ecoMode = value >= 0.5;
+        break;
+    case kNoteOnVelToNoteOff:
+        noteOffVelocityFromNoteOn = value >= 0.5;
+        break;
+    case kEnableNRPN:
+        nrpnEnabled = value >= 0.5;
+        break;
+    case kBypassMask:
+        bypassMask = static_cast<int32>(plain);
+        break;
+    default: // voice limits belong to the voice pool; solo counts, MIDI reset, bypass and RAM save data are
+             // carried as values only
+        break;
+    }
+}
+
+bool InstanceProcessor::insertSlot(int32 index, SlotProcessor* slot) {
+    if (!slot || index < 0 || index > slots.getCount()) return false;
+    slot->setParent(this);
+    if (slot->isSoloed()) changeSoloedSlotCount(1);
+    return slots.insertAt(index, slot);
+}
+
+bool InstanceProcessor::removeSlot(int32 index) {
+    SlotProcessor* slot = slots.getLatest(index);
+    if (!slot) return false;
+    slot->setParent(nullptr);
+    if (slot->isSoloed()) changeSoloedSlotCount(-1);
+    return slots.removeAt(index);
+}
+
+bool InstanceProcessor::moveSlot(int32 from, int32 to) {
+    if (from == to) return true;
+    SlotProcessor* slot = slots.getLatest(from);
+    if (!slot || to < 0 || to > slots.getCount()) return false;
+    slot->addRef();
+    slots.removeAt(from);
+    const bool done = slots.insertAt(from < to ? to - 1 : to, slot);
+    slot->release();
+    return done;
+}
+
+void InstanceProcessor::collectTreeChildren(std::vector<ModuleProcessor*>& children, bool) {
+    for (int32 i = 0; i < slots.getCount(); ++i)
+        if (SlotProcessor* slot = slots.getLatest(i)) children.push_back(slot);
+}
+
+void InstanceProcessor::preProcess(EngineProcessData& data) {
+    for (int32 b = 0; b < data.numOutputs && data.outputs; ++b) {
+        Korvane::Qev::AudioBusBuffers& bus = data.outputs[b];
+        for (int32 c = 0; c < bus.numChannels && bus.channelBuffers32; ++c)
+            if (!((bus.silenceFlags >> c) & 1u) && bus.channelBuffers32[c])
+                std::memset(bus.channelBuffers32[c], 0, sizeof(float) * static_cast<size_t>(data.numSamples));
+        bus.silenceFlags = bus.numChannels >= 64 ? ~uint64{0} : (uint64{1} << bus.numChannels) - 1;
+    }
+    const int32 count = slots.getProcessingCount();
+    const int32 last = getLastActiveSlot();
+    for (int32 i = 0; i <= last && i < count; ++i)
+        slots.getProcessing(i)->preProcess(data);
+    if (data.engine) {
+        data.engine->setNoteOffVelocityOption(noteOffVelocityFromNoteOn);
+        data.engine->setNrpnFlag(nrpnEnabled);
+    }
+}
+
+int32 InstanceProcessor::process(EngineProcessData& data) {
+    if (data.stage == 3) return 0; // the finishing job runs only the buses, which this instance does not hold
+
+    pitch.ratio = tuneRatio;
+    if (data.pitchContext && data.pitchContext != &pitch) pitch.combineWith(*data.pitchContext);
+    data.pitchContext = &pitch;
+
+    data.slotSoloActive = getSoloedSlotCount() > 0;
+    data.instanceSoloActive = soloCount > 0;
+    data.holdReset = holdResetRequest;
+    holdResetRequest = false;
+    data.latchResetController = latchResetController;
+    data.ecoMode = ecoMode;
+    data.noteOffVelocityFromNoteOn = noteOffVelocityFromNoteOn;
+    data.nrpnEnabled = data.nrpnEnabled || nrpnEnabled;
+    data.instance = this;
+    data.inputParameterChanges = &inChanges;
+    data.outputParameterChanges = &outChanges;
+    applyParameterChanges(data); // a hold reset asked for here reaches the next block
+
+    const int32 result = processContent(data);
+    markProcessed(data);
+    return result;
+}
+
+int32 InstanceProcessor::processContent(EngineProcessData& data) {
+    const int32 count = slots.getProcessingCount();
+    const int32 last = getLastActiveSlot();
+    for (int32 i = 0; i <= last && i < count; ++i)
+        slots.getProcessing(i)->process(data);
+    return 0;
+}
+
+void InstanceProcessor::postProcess(EngineProcessData& data) {
+    ModuleProcessor::postProcess(data);
+    const int32 count = slots.getProcessingCount();
+    const int32 last = getLastActiveSlot();
+    for (int32 i = 0; i <= last && i < count; ++i)
+        slots.getProcessing(i)->postProcess(data);
+}
+
+void InstanceProcessor::takePosted() {
+    ModuleProcessor::takePosted();
+    slots.takePosted();
+    const int32 count = slots.getProcessingCount();
+    for (int32 i = 0; i < count; ++i)
+        slots.getProcessing(i)->takePosted();
+}
+
+void InstanceProcessor::disposeRetired() {
+    slots.disposeRetired();
+    int32 last = 0;
+    for (int32 i = 0; i < slots.getCount(); ++i) {
+        SlotProcessor* slot = slots.getLatest(i);
+        if (!slot) continue;
+        slot->disposeRetired();
+        if (slot->hasActiveContent()) last = i;
+    }
+    lastActiveSlot.store(last, std::memory_order_relaxed);
+}
+
+} // namespace Ombrix
