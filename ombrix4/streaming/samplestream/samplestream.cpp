@@ -14,6 +14,7 @@
 #include "ombrix4/streaming/cache/streamcache.h"
 #include "ombrix4/streaming/cache/streampagedescriptor.h"
 #include "ombrix4/streaming/compressed/vm3csamplestreaminfo.h"
+#include "ombrix4/streaming/filters/streamfilter.h"
 #include "ombrix4/streaming/pagestreams/clipstream.h"
 #include "ombrix4/streaming/pagestreams/pagestreamfactory.h"
 #include "ombrix4/streaming/samplestream/compressedsamplestreaminfo.h"
@@ -119,8 +120,33 @@ bool SampleStream::close() {
     pageStream = nullptr;
     delete decoder;
     decoder = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(filterLock);
+        for (std::atomic<StreamFilter*>& slot : filters)
+            if (StreamFilter* filter = slot.exchange(nullptr, std::memory_order_acq_rel))
+                StreamFilterFactory::destroy(filter);
+    }
     path = String();
     return true;
+}
+
+StreamFilter* SampleStream::findFilter(int32 kind) const {
+    if (kind < 0 || kind >= kFilterKinds) return nullptr;
+    return filters[kind].load(std::memory_order_acquire);
+}
+
+StreamFilter* SampleStream::getFilter(int32 kind) {
+    if (kind < 0 || kind >= kFilterKinds) return nullptr;
+    std::lock_guard<std::mutex> guard(filterLock);
+    if (StreamFilter* made = filters[kind].load(std::memory_order_acquire)) return made;
+    StreamFilter* filter = StreamFilterFactory::create(kind, this);
+    if (!filter) return nullptr;
+    if (filter->getKind() != kind || !filter->prepareStream()) {
+        StreamFilterFactory::destroy(filter);
+        return nullptr;
+    }
+    filters[kind].store(filter, std::memory_order_release);
+    return filter;
 }
 
 bool SampleStream::open(const ConstString& pathText, SampleFileInfo* info) {
@@ -609,7 +635,27 @@ SampleStreamReader::SampleStreamReader(SampleStream* sampleStream) : stream(samp
 }
 
 SampleStreamReader::~SampleStreamReader() {
+    releaseVoiceFilter();
     if (stream) stream->release();
+}
+
+void SampleStreamReader::releaseVoiceFilter() {
+    VoiceStreamFilter* held = voiceFilter;
+    voiceFilter = nullptr;
+    if (!held) return;
+    if (StreamFilter* owner = held->getStreamFilter()) owner->releaseVoiceFilter(held);
+}
+
+VoiceStreamFilter* SampleStreamReader::getVoiceFilter(int32 kind) {
+    if (voiceFilter) {
+        StreamFilter* owner = voiceFilter->getStreamFilter();
+        if (owner && owner->getKind() == kind) return voiceFilter;
+        releaseVoiceFilter();
+    }
+    StreamFilter* filter = stream ? stream->findFilter(kind) : nullptr;
+    if (!filter) return nullptr;
+    voiceFilter = filter->createVoiceFilter(this);
+    return voiceFilter;
 }
 
 int64 SampleStreamReader::readFrames(float* out, int64 first, int64 count, int32 channel) {
@@ -657,6 +703,7 @@ int64 SampleStreamReader::readFrames(float* out, int64 first, int64 count, int32
 }
 
 void SampleStreamReader::finish() {
+    releaseVoiceFilter();
     SampleStream* s = stream;
     stream = nullptr;
     if (s) postStream(s);

@@ -19,6 +19,7 @@
 #include "ombrix4/streaming/pagestreams/filestream.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace Korvane {
 class IntFloatConverter;
@@ -28,6 +29,8 @@ class PAudioClip;
 namespace Ombrix {
 
 class ICompressedSampleStreamInfo;
+class StreamFilter;
+class VoiceStreamFilter;
 
 // Readers that ran into missing frames (one count per reader); the performance display reads it.
 extern std::atomic<Korvane::int32> gStreamUnderflowCount;
@@ -125,6 +128,13 @@ public:
     Korvane::int32 getBytesPerSample() const { return bytesPerSample; }
     int64 getEntryOffset() const { return entryOffset; }
     ICompressedSampleStreamInfo* getCompressedInfo() const { return decoder; }
+
+    // The stream filter of a kind (0 to 4), made through the stream filter factory and prepared when first
+    // asked for; none for another kind or when it cannot be made or prepared. Not for the audio thread.
+    StreamFilter* getFilter(Korvane::int32 kind);
+    // The filter of a kind already made, or none; for the audio thread (no lock, nothing made).
+    StreamFilter* findFilter(Korvane::int32 kind) const;
+    static constexpr Korvane::int32 kFilterKinds = 5;
     // The byte position of a frame in the page stream's file (without a decoder).
     int64 bytePositionOf(int64 frame) const { return dataOffset + frame * frameBytes(); }
 
@@ -160,6 +170,9 @@ private:
     Korvane::IntFloatConverter* converter = nullptr;
     // Set while the stream waits on the posted-stream list for its requests to be processed.
     std::atomic<bool> requestsPosted{false};
+    // At most one filter per kind, published for the audio threads; made and destroyed under filterLock.
+    std::atomic<StreamFilter*> filters[kFilterKinds] = {};
+    std::mutex filterLock;
 };
 
 // The per-voice reader of a sample stream. Its owner constructs it (on any thread, with a reference the
@@ -180,6 +193,11 @@ public:
     // Hands the stream back through the posted-stream list: the reader's reference is dropped later by the
     // stream preload thread, never on the calling (audio) thread.
     void finish();
+    // The voice filter of a kind for this reader's voice: the one held when its stream filter has that kind;
+    // otherwise the held one goes back and a new one is taken from the stream's filter of the kind (one
+    // already made only). None when the stream has no filter of the kind or its pool is empty.
+    VoiceStreamFilter* getVoiceFilter(Korvane::int32 kind);
+    VoiceStreamFilter* getHeldVoiceFilter() const { return voiceFilter; }
 
     SampleStream* getStream() const { return stream; }
     bool hasReportedUnderflow() const { return underflowReported; }
@@ -187,7 +205,11 @@ public:
     void setWaitForPages(bool wait) { waitForPages = wait; }
 
 private:
+    // Gives the held voice filter back to its stream filter.
+    void releaseVoiceFilter();
+
     SampleStream* stream;
+    VoiceStreamFilter* voiceFilter = nullptr;
     bool underflowReported = false;
     bool waitForPages = false;
 };

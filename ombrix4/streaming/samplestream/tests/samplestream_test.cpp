@@ -6,6 +6,7 @@
 #include "base/audiofiles/opening/audioopen.h"
 #include "base/audiofiles/opening/paudioclip.h"
 #include "base/audiofiles/wave/tests/wavetesthelpers.h"
+#include "ombrix4/streaming/filters/streamfilter.h"
 #include "ombrix4/streaming/pagestreams/clipstream.h"
 #include "ombrix4/streaming/samplestream/compressedsamplestreaminfo.h"
 #include "ombrix4/streaming/samplestream/tests/streamingtesthelpers.h"
@@ -368,6 +369,44 @@ TEST_F(SampleStreamOpen, MemoryBasedClipIsOnePreloadedPage) {
     EXPECT_TRUE(stream->getFileInfo(info));
     EXPECT_EQ(info.fileSize, 0u);
     EXPECT_EQ(info.frameCount, 100);
+}
+
+// One stream filter per kind, made when first asked for and kept until the stream closes; each reader holds
+// one voice filter at a time, taken from the stream's filter of the kind and given back when it changes kind
+// or finishes.
+TEST_F(SampleStreamOpen, StreamFiltersPerKindAndVoiceFiltersPerReader) {
+    Ref<PAudioClip> clip(clipOf("f.wav", countingWave(44100)));
+    Ref<SampleStream> stream(new SampleStream);
+    ASSERT_TRUE(stream->openClip(clip.get()));
+    ASSERT_TRUE(stream->loadAll());
+    for (int32 kind : {-1, 5, 9})
+        EXPECT_EQ(stream->getFilter(kind), nullptr) << kind;
+
+    Ombrix::StreamFilter* efficient = stream->getFilter(Ombrix::kStreamFilterEffDirect);
+    ASSERT_NE(efficient, nullptr);
+    EXPECT_EQ(efficient->getKind(), Ombrix::kStreamFilterEffDirect);
+    EXPECT_EQ(stream->getFilter(Ombrix::kStreamFilterEffDirect), efficient);
+    EXPECT_EQ(stream->findFilter(Ombrix::kStreamFilterEffDirect), efficient);
+    EXPECT_EQ(stream->findFilter(Ombrix::kStreamFilterProDirect), nullptr) << "not asked for yet";
+    Ombrix::StreamFilter* pro = stream->getFilter(Ombrix::kStreamFilterProDirect);
+    ASSERT_NE(pro, nullptr);
+    Ombrix::runVoiceFilterIdlePass(); // fills the pools off the audio thread
+
+    SampleStreamReader reader(stream.get());
+    EXPECT_EQ(reader.getVoiceFilter(Ombrix::kStreamFilterSoloist), nullptr) << "no stream filter of that kind";
+    Ombrix::VoiceStreamFilter* voice = reader.getVoiceFilter(Ombrix::kStreamFilterEffDirect);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->getStreamFilter(), efficient);
+    EXPECT_EQ(reader.getVoiceFilter(Ombrix::kStreamFilterEffDirect), voice) << "the held one";
+    Ombrix::VoiceStreamFilter* other = reader.getVoiceFilter(Ombrix::kStreamFilterProDirect);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getStreamFilter(), pro);
+    reader.finish();
+    EXPECT_EQ(reader.getHeldVoiceFilter(), nullptr);
+    Ombrix::processPostedStreams();
+
+    EXPECT_TRUE(stream->close());
+    EXPECT_EQ(stream->findFilter(Ombrix::kStreamFilterEffDirect), nullptr);
 }
 
 } // namespace
