@@ -2,6 +2,7 @@
 
 #include "ombrix4/engine/components/midimonitor.h"
 #include "ombrix4/engine/core/moduleprocessor.h"
+#include "ombrix4/streaming/filters/streamfilter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -820,6 +821,8 @@ void Engine::idle() {
             object->release();
     }
     deliveries.reserve(64);
+    // The voice filter pools are refilled here, off the audio thread, until the framework has an idle list.
+    runVoiceFilterIdlePass();
 }
 
 //------------------------------------------------------------------------------------------------------
