@@ -140,7 +140,14 @@ int64 FCompressionStream::readRaw(void* buffer, int64 size) {
     int64 total = 0;
     while (total < size) {
         const auto chunk = static_cast<int32>(std::min(size - total, kMaxChunk));
-        const int32 got = boundedCount(decompressor->read(bytes + total, chunk), chunk);
+        const int32 result = decompressor->read(bytes + total, chunk);
+        if (result < 0) {
+            // Damaged or cut-off data is not an end: the caller learns of it (now, or by the next read).
+            failed = true;
+            if (total == 0) return -1;
+            break;
+        }
+        const int32 got = boundedCount(result, chunk);
         total += got;
         if (got < chunk) break;
     }
@@ -199,6 +206,7 @@ void FCompressionStream::reset() {
             decompressor->end();
             if (stream) stream->seek(0, kSeekSet, nullptr);
             decompressor->init(stream);
+            failed = false;
         }
     }
     position = 0;
@@ -300,7 +308,7 @@ bool FCompressionStream::decompressStream(IBStream* source, IBStream* target, FC
             if (reportProgress(progress, total)) result = false;
         }
     } while (result && got > 0);
-    return result;
+    return result && !compression->hasFailed();
 }
 
 IBStream* FCompressionStream::makeSeekable(IBStream* stream) {
@@ -324,6 +332,10 @@ IBStream* FCompressionStream::makeSeekable(IBStream* stream) {
             left -= got;
         }
     }
+    if (compression->hasFailed()) {
+        memory->release();
+        return nullptr;
+    }
     memory->reset();
     return memory;
 }
@@ -339,7 +351,8 @@ SeekableStreamCopy::SeekableStreamCopy(FStream* stream) : stream(stream) {
     buffer = new (std::nothrow) CmBuffer;
     if (!buffer) return;
     const uint32 delivered = readIntoBuffer(*compression, *buffer, static_cast<uint32>(size));
-    memoryStream = new (std::nothrow) FMemoryStream(buffer->getMemory(), delivered);
+    // Damaged data gets no copy: reads go to the compression stream, which reports the failure.
+    if (!compression->hasFailed()) memoryStream = new (std::nothrow) FMemoryStream(buffer->getMemory(), delivered);
 }
 
 SeekableStreamCopy::~SeekableStreamCopy() {

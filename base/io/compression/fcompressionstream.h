@@ -47,7 +47,8 @@ public:
     // when the stream was opened before.
     bool openDecompression(int64 expectedSize);
 
-    // Decompressed bytes; adds them to the position. 0 without a decompressor.
+    // Decompressed bytes; adds them to the position. 0 without a decompressor and at the end of the data;
+    // -1 when the data is damaged or cut off (what came before is delivered first).
     int64 readRaw(void* buffer, int64 size) override;
     // Compresses the bytes; size on success (the position grows by it), 0 on failure or without a
     // compressor.
@@ -69,6 +70,8 @@ public:
     tresult setSize(int64 newSize) override;
 
     int64 getExpectedSize() const { return expectedSize; }
+    // True once a read found the compressed data damaged or cut off (reads then answer -1).
+    bool hasFailed() const { return failed; }
     FCompressionEngine* getEngine() const { return engine; }
 
     // The first engine of the category "Compression Engine" whose flags are exactly 1, with one reference
@@ -87,7 +90,8 @@ public:
                                  UProgressHook* progress = nullptr, int32 bufferSize = 0);
     // Any stream but a compression stream comes back unchanged (with a reference added). A compression
     // stream is read, up to its expected size, into a new memory stream that is answered at its start
-    // (empty when the expected size is not above 0). One reference for the caller; null for null.
+    // (empty when the expected size is not above 0). One reference for the caller; null for null and for
+    // damaged data.
     static IBStream* makeSeekable(IBStream* stream);
 
 private:
@@ -98,6 +102,7 @@ private:
     FCompressionEngine* engine = nullptr;
     ICompressor* compressor = nullptr;
     IDecompressor* decompressor = nullptr;
+    bool failed = false;
     int64 expectedSize = -1;
     int64 position = 0;
 };

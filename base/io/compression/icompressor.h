@@ -29,7 +29,8 @@ public:
     virtual ~IDecompressor() = default;
     // Binds the source (no reference is taken) and starts reading it.
     virtual bool init(IBStream* source) = 0;
-    // Decompresses up to size bytes into the buffer; answers the number of bytes delivered.
+    // Decompresses up to size bytes into the buffer; answers the number of bytes delivered, 0 at the end of
+    // the data and -1 when the data cannot be decompressed.
     virtual int32 read(void* buffer, int32 size) = 0;
     // Releases the decompression state.
     virtual bool end() = 0;

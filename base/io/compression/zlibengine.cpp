@@ -188,30 +188,38 @@ bool ZLibDecompressor::init(IBStream* source) {
         active = false;
     }
     this->source = source;
+    ended = false;
     if (!source || !buffer || !refill()) return false;
     active = inflateInit(&zstream) == Z_OK;
     return active;
 }
 
 int32 ZLibDecompressor::read(void* destination, int32 size) {
-    if (!active || !destination || size <= 0) return 0;
+    if (!active || !destination || size <= 0 || ended) return 0;
     zstream.next_out = static_cast<Bytef*>(destination);
     zstream.avail_out = static_cast<uInt>(size);
     bool damaged = false;
+    bool sourceEnded = false;
     while (zstream.avail_out > 0) {
+        if (zstream.avail_in == 0 && !sourceEnded && !refill()) sourceEnded = true;
         const int result = inflate(&zstream, Z_NO_FLUSH);
-        // Data that asks for a preset dictionary is not ours (and would never get past its header).
+        if (result == Z_STREAM_END) {
+            ended = true;
+            break;
+        }
+        // Damaged data, data that asks for a preset dictionary (not ours), or a source that ends before the
+        // data does (no progress left to make).
         if (result < 0 || result == Z_NEED_DICT) {
             damaged = true;
             break;
         }
-        if (result == Z_STREAM_END) break;
-        if (zstream.avail_in == 0 && !refill()) break;
     }
     const int32 delivered = size - static_cast<int32>(zstream.avail_out);
     zstream.next_out = nullptr;
     zstream.avail_out = 0;
-    return damaged ? 0 : delivered;
+    // What came before the damage is delivered; the failure is answered by the next call.
+    if (damaged && delivered == 0) return -1;
+    return delivered;
 }
 
 bool ZLibDecompressor::end() {

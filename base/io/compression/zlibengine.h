@@ -84,7 +84,8 @@ public:
 
     // Reads the first block of the source; false when it delivers nothing (zlib is then not started).
     bool init(IBStream* source) override;
-    // Bytes delivered; 0 once the data has ended, and for a call in which zlib finds the data damaged.
+    // Bytes delivered; 0 once the data has ended; -1 when the data is damaged or the source ends before it
+    // does (bytes decoded before the damage are delivered first).
     int32 read(void* buffer, int32 size) override;
     bool end() override;
 
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<uint8[]> buffer;
     IBStream* source = nullptr;
     bool active = false; // inflateInit succeeded and inflateEnd has not run
+    bool ended = false;  // the end of the compressed data was reached
 };
 
 } // namespace ZLib

@@ -53,7 +53,8 @@ ZlibReference zlibReference(const Bytes& compressed, size_t limit) {
         zs.avail_out = static_cast<uInt>(chunk.size());
         const int result = inflate(&zs, Z_NO_FLUSH);
         reference.out.insert(reference.out.end(), chunk.begin(), chunk.end() - zs.avail_out);
-        if (result == Z_STREAM_END || result == Z_BUF_ERROR) break; // ended, or the input ran out
+        if (result == Z_STREAM_END) break;
+        // Damaged, or the input ran out before the data ended (Z_BUF_ERROR): both are failures.
         if (result != Z_OK) {
             reference.damaged = true;
             break;
@@ -64,23 +65,25 @@ ZlibReference zlibReference(const Bytes& compressed, size_t limit) {
 }
 
 // Reads the damaged data through a stream in 4096-byte reads and holds the result against zlib's own: up to
-// a damage zlib stops at, the stream delivers what zlib delivers, except for the bytes of the read that found
-// the damage; otherwise exactly what zlib delivers. Answers what the stream delivered.
+// a damage zlib stops at (or input that ends before the data does), the stream delivers what zlib delivers
+// and then fails; otherwise exactly what zlib delivers. Answers what the stream delivered.
 Bytes checkAgainstZlib(const Bytes& damaged, const std::string& what) {
     constexpr size_t kChunk = 4096;
     const size_t limit = inflateBound(damaged.size());
     IPtr<FCompressionStream> stream = decompressing(damaged);
     const Bytes out = drain(*stream, kChunk, static_cast<int64>(limit) + 1);
     EXPECT_LE(out.size(), limit) << what;
+    const ZlibReference reference = zlibReference(damaged, limit);
+    // Damage found is a failure, never an end: what came before it is delivered, then reads answer -1.
     uint8 byte = 0;
-    EXPECT_EQ(stream->readRaw(&byte, 1), 0) << what;
-    EXPECT_EQ(stream->readRaw(&byte, 1), 0) << what;
+    const int64 after = reference.damaged ? -1 : 0;
+    EXPECT_EQ(stream->readRaw(&byte, 1), after) << what;
+    EXPECT_EQ(stream->readRaw(&byte, 1), after) << what;
+    EXPECT_EQ(stream->hasFailed(), reference.damaged) << what;
     EXPECT_EQ(stream->tell(), static_cast<int64>(out.size())) << what;
 
-    const ZlibReference reference = zlibReference(damaged, limit);
     if (reference.damaged) {
         EXPECT_TRUE(isPrefix(out, reference.out)) << what;
-        EXPECT_EQ(out.size() % kChunk, 0u) << what;
         EXPECT_LT(reference.out.size() - std::min(out.size(), reference.out.size()), kChunk) << what;
     } else {
         EXPECT_EQ(out, reference.out) << what;
@@ -190,7 +193,7 @@ TEST(IoCompressionFixture, InteroperatesWithZlibsOwnDeflateAndInflate) {
 //------------------------------------------------------------------------------------------------------
 // Damaged input
 
-TEST(IoCompressionFixture, CutDataDeliversAPrefixAndThenNothing) {
+TEST(IoCompressionFixture, CutDataDeliversAPrefixAndThenFails) {
     const Bytes plain = fixturePayload();
     const Bytes compressed = compressWithStream(plain);
     const size_t n = compressed.size();
@@ -205,7 +208,8 @@ TEST(IoCompressionFixture, CutDataDeliversAPrefixAndThenNothing) {
         EXPECT_TRUE(isPrefix(out, plain)) << cut;
         EXPECT_EQ(stream->tell(), static_cast<int64>(out.size())) << cut;
         uint8 byte = 0;
-        EXPECT_EQ(stream->readRaw(&byte, 1), 0) << cut;
+        EXPECT_EQ(stream->readRaw(&byte, 1), cut > 0 ? -1 : 0) << cut; // data without its end is cut off
+        EXPECT_EQ(stream->hasFailed(), cut > 0) << cut;
         if (cut <= 2) {
             EXPECT_TRUE(out.empty()) << cut;
         }
@@ -215,7 +219,7 @@ TEST(IoCompressionFixture, CutDataDeliversAPrefixAndThenNothing) {
     }
 }
 
-TEST(IoCompressionFixture, DamagedDataEndsInNothingAndNeverInflatesBeyondBounds) {
+TEST(IoCompressionFixture, DamagedDataFailsAndNeverInflatesBeyondBounds) {
     const Bytes plain = fixturePayload();
     const Bytes compressed = compressWithStream(plain);
     const size_t n = compressed.size();
@@ -240,7 +244,6 @@ TEST(IoCompressionFixture, DamagedDataEndsInNothingAndNeverInflatesBeyondBounds)
         Bytes damaged = compressed;
         damaged[c.offset] ^= c.mask;
         const Bytes out = checkAgainstZlib(damaged, c.what);
-        EXPECT_NE(out, plain) << c.what; // the damage is noticed: the read that finds it delivers nothing
         if (c.nothing) {
             EXPECT_TRUE(out.empty()) << c.what;
         }
@@ -248,9 +251,8 @@ TEST(IoCompressionFixture, DamagedDataEndsInNothingAndNeverInflatesBeyondBounds)
         IPtr<FMemoryStream> source = memoryWith(damaged);
         IPtr<FMemoryStream> target(new FMemoryStream, false);
         IPtr<ZLibEngine> engine(new ZLibEngine, false);
-        FCompressionStream::decompressStream(source, target, engine);
+        EXPECT_FALSE(FCompressionStream::decompressStream(source, target, engine)) << c.what; // noticed
         EXPECT_LE(static_cast<size_t>(target->getSize()), inflateBound(damaged.size())) << c.what;
-        EXPECT_NE(contents(*target), plain) << c.what;
     }
 }
 

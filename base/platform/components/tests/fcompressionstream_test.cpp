@@ -75,6 +75,46 @@ TEST(IoCompressionStream, WritesCompressAndReadsDecompressWithPositions) {
     EXPECT_EQ(reader->writeRaw(plain.data(), 10), 0);
 }
 
+// Damaged or cut-off data is not an end of data: the reads deliver what came before, then answer -1, and
+// copying or decompressing it whole fails (a preset or archive entry must not load with altered content).
+TEST(IoCompressionStream, DamagedOrCutOffDataFailsInsteadOfEnding) {
+    const Bytes plain = noise(20000);
+    const Bytes good = zlibDeflate(plain, 6);
+    Bytes badChecksum = good;
+    badChecksum.back() ^= 0x01;
+    Bytes badData = good;
+    badData[good.size() / 2] ^= 0xFF;
+    const Bytes cutOff(good.begin(), good.end() - 100);
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {{"checksum", badChecksum}, {"data", badData}, {"cut off", cutOff}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IPtr<FCompressionStream> reader = decompressing(c.bytes, static_cast<int64>(plain.size()));
+        Bytes out(4096);
+        int64 got = 0;
+        int64 total = 0;
+        while ((got = reader->readRaw(out.data(), 4096)) > 0)
+            total += got;
+        EXPECT_EQ(got, -1);
+        EXPECT_TRUE(reader->hasFailed());
+        EXPECT_LE(total, static_cast<int64>(plain.size()));
+        EXPECT_EQ(reader->readRaw(out.data(), 4096), -1) << "stays failed";
+
+        IPtr<FMemoryStream> source = memoryWith(c.bytes);
+        IPtr<FMemoryStream> target(new FMemoryStream, false);
+        IPtr<ZLibEngine> engine(new ZLibEngine, false);
+        EXPECT_FALSE(FCompressionStream::decompressStream(source, target, engine));
+    }
+    // Whole data ends with 0 and no failure.
+    IPtr<FCompressionStream> reader = decompressing(good);
+    EXPECT_EQ(drain(*reader), plain);
+    Bytes out(16);
+    EXPECT_EQ(reader->readRaw(out.data(), 16), 0);
+    EXPECT_FALSE(reader->hasFailed());
+}
+
 TEST(IoCompressionStream, CompressingNothingGivesEightBytes) {
     EXPECT_EQ(compressWithStream({}, 0.5f), (Bytes{0x78, 0x5E, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
     EXPECT_EQ(compressWithStream({}, -1.0f)[1], 0x9C);
