@@ -110,11 +110,12 @@ bool hasUnescapedDoubleStar(const std::u16string& pattern) {
 
 bool expected(const std::u16string& pattern, const std::u16string& text, bool caseSensitive) {
     if (hasUnescapedDoubleStar(pattern)) {
-        // Not a wildcard pattern: the whole text compared.
+        // Not a wildcard pattern: the whole text compared as strings compare, which fold only A-Z onto a-z
+        // (the wildcard items fold every letter).
+        auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
         if (pattern.size() != text.size()) return false;
         for (size_t i = 0; i < text.size(); ++i) {
-            const bool same = caseSensitive ? pattern[i] == text[i]
-                                            : ConstString::toLowerWide(pattern[i]) == ConstString::toLowerWide(text[i]);
+            const bool same = caseSensitive ? pattern[i] == text[i] : fold(pattern[i]) == fold(text[i]);
             if (!same) return false;
         }
         return true;
