@@ -255,8 +255,8 @@ bool FDefaultPool::save(bool runCallbacks) {
     if (runCallbacks)
         for (Callback callback : state().preSave)
             callback();
-    if (!isIgnored()) save(kFileName, kRootName);
-    return true;
+    // A store whose preferences are ignored writes nothing; otherwise a failed write is reported.
+    return isIgnored() || save(kFileName, kRootName);
 }
 
 void FDefaultPool::shutdown() {

@@ -77,7 +77,8 @@ public:
     // Lets the auto savers restore from the kept state, runs the post-load callbacks, sets loaded.
     bool restoreAutoSavers();
     // Nothing before restoreAutoSavers (answers false). Runs the pre-save callbacks when asked, then
-    // writes the file unless the preferences are ignored. True when loaded.
+    // writes the file unless the preferences are ignored. True when loaded and the file was written (or
+    // the preferences are ignored).
     bool save(bool runCallbacks);
     // Removes the groups, forgets the auto savers and disables every lookup.
     void shutdown();

@@ -330,6 +330,8 @@ TEST_P(IoPreferencesFile, FailedSaveLeavesTheOldFileWhole) {
         FAttributes attributes;
         pool.storeAttributes(attributes);
         EXPECT_FALSE(file().save(attributes, FDefaultPool::kRootName));
+        failAfter = budget;
+        EXPECT_FALSE(pool.save(false)) << "the store reports the failed write";
         PreferencesFile::setWriteStreamFilter(nullptr);
         EXPECT_EQ(contents(file().getPath()), before);
         EXPECT_FALSE(exists(FNPath(String("Defaults.xml.tmp"), folder, FPath::kFile)));
