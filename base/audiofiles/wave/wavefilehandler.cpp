@@ -910,13 +910,14 @@ struct FormatFields {
     std::vector<uint8> extension;
 };
 
-std::vector<uint8> extensibleExtension(uint16 bits, uint32 mask) {
+// The extension of an extensible format chunk; 32-bit samples are floating point only when isFloat says so.
+std::vector<uint8> extensibleExtension(uint16 bits, uint32 mask, bool isFloat) {
     std::vector<uint8> bytes;
     bytes.push_back(static_cast<uint8>(bits));
     bytes.push_back(static_cast<uint8>(bits >> 8));
     for (int32 i = 0; i < 4; ++i)
         bytes.push_back(static_cast<uint8>(mask >> (8 * i)));
-    const uint8* guid = bits == 32 ? kFloatSubFormat : kPcmSubFormat;
+    const uint8* guid = bits == 32 && isFloat ? kFloatSubFormat : kPcmSubFormat;
     bytes.insert(bytes.end(), guid, guid + 16);
     return bytes;
 }
@@ -963,14 +964,19 @@ bool WaveFileHandler::writeHeader(FStream* stream) {
         if (format.extensionSize > 0)
             format.extension.assign(codec->getExtension(), codec->getExtension() + format.extensionSize);
     } else if (format.bits == 32) {
-        if (intOf(set, Keys::kSampleFormat, -1) != 2) set.setInt(Keys::kSampleFormat, 2, 1);
-        format.tag = kTagFloat;
+        // 32-bit samples are floating point unless integer samples are asked for: integer frames stored
+        // under a float format would be misread.
+        if (intOf(set, Keys::kSampleFormat, -1) != 1) {
+            if (intOf(set, Keys::kSampleFormat, -1) != 2) set.setInt(Keys::kSampleFormat, 2, 1);
+            format.tag = kTagFloat;
+        }
     }
     if (!codecAttributesOf(file) && format.channels > 2 && !isSet(set, WaveKeys::kNoExtensibleFormat)) {
         ASpeakerArrangement arrangement;
         getSpeakerArrangement(arrangement);
+        const bool isFloat = format.tag == kTagFloat;
         format.tag = kTagExtensible;
-        format.extension = extensibleExtension(format.bits, arrangement.channelMask());
+        format.extension = extensibleExtension(format.bits, arrangement.channelMask(), isFloat);
         format.extensionSize = static_cast<uint16>(format.extension.size());
     }
 
@@ -1053,7 +1059,15 @@ bool WaveFileHandler::rewriteFormatChunk(FStream* stream, uint16& blockAlign) {
     } else if (tag == kTagExtensible) {
         ASpeakerArrangement arrangement;
         getSpeakerArrangement(arrangement);
-        extension = extensibleExtension(bits, arrangement.channelMask());
+        extension = extensibleExtension(bits, arrangement.channelMask(), false);
+        // The sub-format stays the one the file has: it says how the frames already there are coded.
+        const int64 at = stream->tell();
+        uint8 stored[22] = {};
+        if (storedSize == extension.size() && at >= 0 && stream->readRaw(stored, 22) == 22 &&
+            stream->seek(at, FStreamer::kSeekSet) == at)
+            std::memcpy(extension.data() + 6, stored + 6, 16);
+        else
+            extension.clear();
     }
     if (storedSize == extension.size() && storedSize > 0)
         ok = stream->writeRaw(extension.data(), storedSize) == storedSize;
@@ -1095,6 +1109,8 @@ bool WaveFileHandler::rewriteHeader(FStream* stream) {
     bool converted = false;
     bool junkSeen = false;
     FChunkInfo* ds64Chunk = nullptr;
+    // The end of odd sample data that ends the file and is followed by its pad byte.
+    uint64 paddedDataEnd = 0;
     uint64 position = 0;
     for (;;) {
         if (position > limit || seekTo(stream, position) != static_cast<int64>(position)) break;
@@ -1167,6 +1183,14 @@ bool WaveFileHandler::rewriteHeader(FStream* stream) {
                     // Bytes beyond the restored chunks are left-overs of the data's old end.
                     limit = restoredEnd;
                     fileSize = static_cast<int64>(std::min<uint64>(restoredEnd, INT64_MAX));
+                } else if ((dataSize & 1) && limit >= dataEnd && limit <= dataEnd + 1) {
+                    // Odd sample data that ends the file gets its pad byte, which readers expect there.
+                    if (limit == dataEnd && seekTo(stream, dataEnd) == static_cast<int64>(dataEnd) &&
+                        stream->writeZeros(1)) {
+                        limit = dataEnd + 1;
+                        fileSize = static_cast<int64>(std::min<uint64>(limit, INT64_MAX));
+                    }
+                    if (limit == dataEnd + 1) paddedDataEnd = dataEnd;
                 }
             }
             break;
@@ -1256,6 +1280,7 @@ bool WaveFileHandler::rewriteHeader(FStream* stream) {
             break;
         }
     }
+    if (paddedDataEnd && usedEnd == static_cast<int64>(std::min<uint64>(paddedDataEnd, INT64_MAX))) ++usedEnd;
     const uint64 riffSize = usedEnd > 8 ? static_cast<uint64>(usedEnd - 8) : 0;
     bool ok = true;
     if (converted && ds64Chunk) {

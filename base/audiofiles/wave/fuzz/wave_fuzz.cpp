@@ -123,9 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(back.number(Keys::kSampleSize) == sampleSize);
     check(back.number(Keys::kSampleRate) == rate);
     check(back.number(Keys::kFrameCount) == frames);
-    // 32-bit samples are written as floating point, whatever they were.
+    // Integer samples stay integer and floating-point samples floating point.
     const int64 format = wave.number(Keys::kSampleFormat);
-    check(back.number(Keys::kSampleFormat) == (sampleSize == 32 ? 2 : format));
+    check(back.number(Keys::kSampleFormat) == format);
     const int64 backOffset = back.handler->getDataOffset();
     check(backOffset >= 0 && backOffset + frames * frameSize <= static_cast<int64>(rewritten.size()));
     check(rewritten.compare(static_cast<size_t>(backOffset), frameBytes.size(), frameBytes) == 0);

@@ -348,7 +348,35 @@ float expectedFloat(const WriteCase& c, const std::string& bytes, size_t index) 
 const WriteCase kWriteCases[] = {
     {"u8_mono", 1, 8, 0, false, false},    {"s16_stereo", 2, 16, 1, false, false}, {"s24_mono", 1, 24, 1, true, true},
     {"f32_stereo", 2, 32, 2, false, true}, {"s16_51", 6, 16, 1, true, false},      {"f32_51", 6, 32, 2, false, false},
+    {"s32_stereo", 2, 32, 1, false, true}, {"s32_51", 6, 32, 1, false, false},
 };
+
+// What libsndfile logged while opening the file and reading all its frames.
+std::string libsndfileLog(const std::string& name) {
+    SndFile reference(name);
+    if (!reference.handle) return "not opened";
+    std::vector<float> frames(static_cast<size_t>(reference.info.frames * reference.info.channels) + 1);
+    sf_readf_float(reference.handle, frames.data(), reference.info.frames);
+    char log[8192] = {};
+    sf_command(reference.handle, SFC_GET_LOG_INFO, log, sizeof log);
+    return log;
+}
+
+// The frames libsndfile decodes from the file as integers, and its sub-type.
+std::vector<int> libsndfileInts(const std::string& name, int& subtype) {
+    SndFile reference(name);
+    subtype = reference.handle ? reference.info.format & SF_FORMAT_SUBMASK : -1;
+    if (!reference.handle) return {};
+    std::vector<int> frames(static_cast<size_t>(reference.info.frames * reference.info.channels));
+    if (sf_readf_int(reference.handle, frames.data(), reference.info.frames) != reference.info.frames) return {};
+    return frames;
+}
+
+// Rewrites the header of the file in place, as closing a written stream or saving an edit does.
+bool rewriteInPlace(const std::string& name) {
+    OpenedWave wave(name);
+    return wave.file->getStatus() == 0 && wave.handler->updateHeader();
+}
 
 TEST(AfWaveInterop, WrittenFilesOpenInLibsndfileWithTheSameFramesAndAttributes) {
     TemporaryFolder folder;
@@ -381,6 +409,56 @@ TEST(AfWaveInterop, WrittenFilesOpenInLibsndfileWithTheSameFramesAndAttributes) 
             EXPECT_EQ(map[2], SF_CHANNEL_MAP_CENTER);
             EXPECT_EQ(map[3], SF_CHANNEL_MAP_LFE);
         }
+        // Odd sample data (777 8-bit frames) ends with its pad byte, counted in the container's size.
+        const std::string bytes = readFile(name);
+        EXPECT_EQ(bytes.size() % 2, 0u);
+        EXPECT_EQ(get32(bytes, 4), bytes.size() - 8);
+        EXPECT_EQ(libsndfileLog(name).find("short"), std::string::npos);
+    }
+}
+
+TEST(AfWaveSox, HeaderUpdatesKeepThe32BitIntegerSubFormat) {
+    if (!hasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    TemporaryFolder folder;
+    for (int32 channels : {1, 2, 6}) {
+        SCOPED_TRACE(channels);
+        std::string name = folder.file("int32_" + std::to_string(channels) + ".wav");
+        // sox writes every 32-bit integer file in the extensible form.
+        ASSERT_TRUE(run({"sox", "-n", "-r", "48000", "-c", std::to_string(channels), "-e", "signed-integer", "-b", "32",
+                         name, "synth", "0.02", "sine", "440", "square", "300", "saw", "200"}));
+        int subtype = 0;
+        const std::vector<int> before = libsndfileInts(name, subtype);
+        ASSERT_EQ(subtype, SF_FORMAT_PCM_32);
+        ASSERT_FALSE(before.empty());
+        ASSERT_TRUE(rewriteInPlace(name));
+        const std::vector<int> after = libsndfileInts(name, subtype);
+        EXPECT_EQ(subtype, SF_FORMAT_PCM_32);
+        EXPECT_TRUE(after == before);
+        expectSameAsLibsndfile(name);
+    }
+}
+
+TEST(AfWaveSox, OddSampleDataGetsItsPadByteOnAHeaderUpdate) {
+    if (!hasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    TemporaryFolder folder;
+    // Three 8-bit frames: sox's file with its pad byte, and the same file without it.
+    std::string name = folder.file("odd.wav");
+    ASSERT_TRUE(run({"sox", "-n", "-r", "8000", "-c", "1", "-e", "unsigned-integer", "-b", "8", name, "synth",
+                     "0.000375", "sine", "300"}));
+    const std::string padded = readFile(name);
+    ASSERT_EQ(padded.size() % 2, 0u);
+    std::string unpadded = padded.substr(0, padded.size() - 1);
+    unpadded.replace(4, 4, u32le(static_cast<uint32>(unpadded.size() - 8)));
+    for (const std::string& bytes : {padded, unpadded}) {
+        writeFile(name, bytes);
+        int subtype = 0;
+        const std::vector<int> before = libsndfileInts(name, subtype);
+        ASSERT_EQ(before.size(), 3u);
+        ASSERT_TRUE(rewriteInPlace(name));
+        const std::string after = readFile(name);
+        EXPECT_EQ(after, padded);
+        EXPECT_EQ(libsndfileLog(name).find("short"), std::string::npos);
+        EXPECT_TRUE(libsndfileInts(name, subtype) == before);
     }
 }
 

@@ -78,6 +78,7 @@ TEST(AfWaveWrite, StereoLayoutWithAndWithoutRF64Reservation) {
 
 TEST(AfWaveWrite, FloatAndExtensibleFormats) {
     MemoryWave mono(1, 32, 48000);
+    mono.set().setInt(Keys::kSampleFormat, 2, 1);
     std::string bytes = mono.write();
     // 36 + 36 + 2 leaves remainder 2: a "Fake" chunk of 2 bytes comes before the format chunk.
     EXPECT_EQ(bytes.substr(48, 4), "Fake");
@@ -91,6 +92,7 @@ TEST(AfWaveWrite, FloatAndExtensibleFormats) {
     EXPECT_EQ(format, 2);
 
     MemoryWave six(6, 32, 48000);
+    six.set().setInt(Keys::kSampleFormat, 2, 1);
     bytes = six.write();
     ASSERT_EQ(bytes.substr(48, 4), "fmt ");
     EXPECT_EQ(get32(bytes, 52), 40u);
@@ -101,6 +103,22 @@ TEST(AfWaveWrite, FloatAndExtensibleFormats) {
     EXPECT_EQ(static_cast<uint8>(bytes[80]), 3); // float sub-format
     EXPECT_EQ(get32(bytes, 4) % 4, 0u);
     EXPECT_EQ(six.handler->getDataOffset() % 4, 0);
+
+    // 32-bit integer samples stay integer: a plain PCM format, or the PCM sub-format.
+    MemoryWave monoInt(1, 32, 48000);
+    bytes = monoInt.write();
+    ASSERT_EQ(bytes.substr(48, 4), "fmt ");
+    EXPECT_EQ(get16(bytes, 56), 1);
+    format = 0;
+    monoInt.set().getInt(Keys::kSampleFormat, format);
+    EXPECT_EQ(format, 1);
+    MemoryWave sixInt(6, 32, 48000);
+    bytes = sixInt.write();
+    ASSERT_EQ(bytes.substr(48, 4), "fmt ");
+    EXPECT_EQ(get16(bytes, 56), 0xFFFE);
+    EXPECT_EQ(static_cast<uint8>(bytes[80]), 1);
+    ParsedWave readBack(bytes);
+    EXPECT_EQ(readBack.intValue(Keys::kSampleFormat), 1);
 
     MemoryWave noExtensible(6, 24, 48000);
     noExtensible.set().setInt(WaveKeys::kNoExtensibleFormat, 1, 0);
