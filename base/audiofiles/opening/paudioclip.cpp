@@ -6,15 +6,15 @@
 
 namespace Korvane {
 
-KR_IMPLEMENT_CMOBJECT(PAudioClip, CmObject)
+KR_IMPLEMENT_CMOBJECT_EX(PAudioClip, PMediaDescriptor, "PAudioClip", nullptr, 4)
 
-PAudioClip::PAudioClip(FPath* path) : cluster(new (std::nothrow) AudioCluster(path, false)) {}
+PAudioClip::PAudioClip(FPath* path) : PMediaDescriptor(path), cluster(new (std::nothrow) AudioCluster(path, false)) {}
 
 PAudioClip::PAudioClip(AudioCluster* cluster) : cluster(cluster) {
     if (cluster) cluster->addRef();
 }
 
-PAudioClip::PAudioClip(const PAudioClip& other) : CmObject(other), cluster(other.cluster) {
+PAudioClip::PAudioClip(const PAudioClip& other) : PMediaDescriptor(other), cluster(other.cluster) {
     if (cluster) cluster->addRef();
 }
 

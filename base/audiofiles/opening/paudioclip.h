@@ -1,7 +1,7 @@
 // The edit model's audio clip, in the least form the opening of clips and sample streams needs.
 #pragma once
 
-#include "base/core/object/cmobject.h"
+#include "base/audiofiles/opening/pmediadescriptor.h"
 
 namespace Korvane {
 
@@ -10,14 +10,15 @@ class AudioFile;
 class AudioStream;
 class FPath;
 
-// Holds the audio cluster over a path's audio file.
-class PAudioClip : public CmObject {
+// Holds the audio cluster over a path's audio file. Its class record names "PMediaDescriptor" as its base
+// (version 4).
+class PAudioClip : public PMediaDescriptor {
 public:
-    KR_DECLARE_CMOBJECT(PAudioClip, CmObject)
+    KR_DECLARE_CMOBJECT(PAudioClip, PMediaDescriptor)
 
     // Without a path: no cluster.
     PAudioClip() noexcept = default;
-    // A cluster over the path's audio file (null when it cannot be made).
+    // A descriptor of the path, with a cluster over the path's audio file (null when it cannot be made).
     explicit PAudioClip(FPath* path);
     // Holds the given cluster (a reference of its own).
     explicit PAudioClip(AudioCluster* cluster);

@@ -10,7 +10,9 @@ namespace Korvane {
 
 // Name, parent, class made, class identifier, version, persistent name (see ClassRegistry::Row).
 inline constexpr ClassRegistry::Row kAudioFilesClassRows[] = {
+    {"ABroadcastAttrController", "CmObject", "ABroadcastAttrController"},
     {"AClusterSegment", "CmObject", "AClusterSegment"},
+    {"AiffRexData", "CmObject", "PAudioSlices"},
     {"AIXmlAttributes", "CmObject", "AIXmlAttributes"},
     {"AIXmlHandler", "CmObject", "AIXmlHandler",
      FUID{0x3D99ADC1, 0xD38E4C3B, 0x9C1EC049, 0x4A907D2F}}, // IXmlHandler::iid
@@ -29,7 +31,10 @@ inline constexpr ClassRegistry::Row kAudioFilesClassRows[] = {
     {"AudioStream", "CmObject", nullptr},
     {"PAttributes", "CmObject", "PAttributes",
      FUID{0x254502B4, 0xEBEB4C39, 0xA9CA4BE3, 0x8E37338E}}, // PAttributes::cid
-    {"PAudioClip", "CmObject", "PAudioClip"},
+    {"MDataNode", "CmObject", nullptr},
+    {"MListNode", "MDataNode", nullptr},
+    {"PAudioClip", "PMediaDescriptor", "PAudioClip", {}, 4},
+    {"PMediaDescriptor", "MListNode", "PMediaDescriptor", {}, 1},
     {"UHostList", "CmObject", "UHostList", FUID{0x8E8562D8, 0x67F54576, 0x817561CF, 0xC2B134E3}}, // IHostList::iid
     // Registered by class identifier only.
     {nullptr, nullptr, "AudioFile", FUID{0x98ECBB42, 0x93A14849, 0x98FE6F8C, 0x40EC22D3}}, // IAudioFileReader::iid

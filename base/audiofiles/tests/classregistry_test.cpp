@@ -3,6 +3,7 @@
 #include "base/io/tests/ioclasses.h"
 #include "base/optimaudio/tests/optimaudioclasses.h"
 #include "base/platform/tests/platformclasses.h"
+#include "base/time/tests/timeclasses.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@ namespace {
 // Every class the library registers is registered as its table lists it, and the factory holds no record
 // that neither this table nor those of the libraries below list.
 TEST(AudioFilesClassRegistry, RegistersExactlyTheListedClasses) {
-    ClassRegistry::expectLibrary(kAudioFilesClasses, {kCoreClasses, kIoClasses, kPlatformClasses, kOptimAudioClasses});
+    ClassRegistry::expectLibrary(kAudioFilesClasses,
+                                 {kCoreClasses, kIoClasses, kPlatformClasses, kTimeClasses, kOptimAudioClasses});
 }
 
 } // namespace

@@ -147,6 +147,10 @@ public:
     int32 findPrev(int32 start, const ConstString& other, int32 count = -1, CompareMode mode = caseSensitive) const;
     int32 findNextChar8(int32 start, char8 c, CompareMode mode = caseSensitive, int32 endIndex = -1) const;
     int32 findNextChar16(int32 start, char16 c, CompareMode mode = caseSensitive, int32 endIndex = -1) const;
+    // findNextChar16 from the first character.
+    int32 findFirstChar16(char16 c, bool ignoreCase = false, int32 endIndex = -1) const {
+        return findNextChar16(0, c, ignoreCase ? caseInsensitive : caseSensitive, endIndex);
+    }
     // A negative start or one past the end begins on the terminator position.
     int32 findPrevChar8(int32 start, char8 c, CompareMode mode = caseSensitive) const;
     int32 findPrevChar16(int32 start, char16 c, CompareMode mode = caseSensitive) const;
@@ -155,6 +159,13 @@ public:
     int32 countOccurrences16(char16 c, int32 start = 0, CompareMode mode = caseSensitive) const;
     // First index at which the texts differ (a proper prefix differs at its length); -1 when equal.
     int32 getFirstDifferent(const ConstString& other, CompareMode mode = caseSensitive) const;
+
+    // Fields: the text split at every occurrence of separator (case-sensitive), the last field running to
+    // the end. extractField copies field number index (from 0) into result; false when the text has fewer
+    // than index separators. hasField is true when a field, trimmed of white space at both ends, equals
+    // value (case-sensitive; value itself is not trimmed).
+    bool extractField(const ConstString& separator, int32 index, String& result) const;
+    bool hasField(const ConstString& value, const ConstString& separator) const;
 
 protected:
     // Typed views of the buffer; valid only for the matching width.

@@ -1,4 +1,5 @@
 #include "base/io/archive/binaryobjectarchive.h"
+#include "base/io/archive/archivesupport.h"
 
 #include "base/core/object/classfactory.h"
 #include "base/core/object/cmobject.h"
@@ -14,19 +15,11 @@ namespace Korvane {
 namespace {
 
 const MetaClass* findRegisteredClass(const std::string& name) {
-    ClassFactory* factory = ClassFactory::instance(true);
-    return factory ? factory->findClass(name.c_str()) : nullptr;
+    return ArchiveSupport::findClass(name.c_str());
 }
 
-// A new object of the class, or null when the class makes none or makes something that is not a CmObject.
 CmObject* createObject(const MetaClass* metaClass) {
-    FObject* made = metaClass->createInstance();
-    if (!made) return nullptr;
-    if (!made->isTypeOf(CmObject::staticClassName(), true)) {
-        made->release();
-        return nullptr;
-    }
-    return static_cast<CmObject*>(made);
+    return ArchiveSupport::createObject(metaClass);
 }
 
 } // namespace
@@ -115,21 +108,18 @@ bool BinaryObjectArchive::put(int32 value) {
 }
 
 bool BinaryObjectArchive::putText(const char8* text) {
-    const size_t length = std::strlen(text) + 1;
-    if (length > static_cast<size_t>(kMaxClassNameSize)) return false;
-    const int32 count = static_cast<int32>(length);
-    return stream->writeInt32(count) && stream->writeRaw(text, count) == count;
+    return ArchiveSupport::writeText(*stream, text);
 }
 
 BinaryObjectArchive::TextRead BinaryObjectArchive::getText(std::string& text) {
-    int32 length = 0;
-    if (!stream->readInt32(length)) return TextRead::kFailed;
-    if (length <= 0) return TextRead::kNone;
-    if (length > kMaxClassNameSize || length > bytesLeft()) return TextRead::kFailed;
-    text.assign(static_cast<size_t>(length), '\0');
-    if (stream->readRaw(text.data(), length) != length) return TextRead::kFailed;
-    text.resize(std::strlen(text.c_str())); // up to the terminating zero
-    return TextRead::kText;
+    switch (ArchiveSupport::readText(*stream, text, bytesLeft())) {
+    case ArchiveSupport::TextRead::kText:
+        return TextRead::kText;
+    case ArchiveSupport::TextRead::kNone:
+        return TextRead::kNone;
+    default:
+        return TextRead::kFailed;
+    }
 }
 
 bool BinaryObjectArchive::moveTo(int64 position) {

@@ -4,6 +4,7 @@
 #include "base/core/archive/fobjectarchive.h"
 #include "base/core/containers/thashdictionary.h"
 #include "base/core/containers/torderedarray.h"
+#include "base/io/archive/archivesupport.h"
 
 #include <cstdint>
 #include <memory>
@@ -68,9 +69,9 @@ public:
     // references of 0x7FFFFFFE and 0x7FFFFFFF would read as the tags -2 and -1.
     static constexpr int64 kMaxOffset = 0x7FFFFFFD;
     // Class names are short identifiers; a longer stored name counts as unreadable.
-    static constexpr int32 kMaxClassNameSize = 1024;
+    static constexpr int32 kMaxClassNameSize = ArchiveSupport::kMaxClassNameSize;
     // Objects nested deeper than this while reading fail instead of exhausting the stack.
-    static constexpr int32 kMaxNesting = 256;
+    static constexpr int32 kMaxNesting = ArchiveSupport::kMaxNesting;
 
     static constexpr int32 kWrittenItemBuckets = 1000;
     static constexpr int32 kObjectTableCapacity = 4096; // then doubling

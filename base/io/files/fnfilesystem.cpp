@@ -1,18 +1,24 @@
 #include "base/io/files/fnfilesystem.h"
 #include "base/core/text/utf8text.h"
 
+#include "base/core/messages/fmessage.h"
+#include "base/core/messages/fmessenger.h"
 #include "base/core/object/iptr.h"
+#include "base/core/startup/onetimeprocedure.h"
 #include "base/core/values/cmdate.h"
 #include "base/core/values/cmtime.h"
 #include "base/io/files/ffilestream.h"
 #include "base/io/files/fnfileiterator.h"
 #include "base/io/paths/fnpath.h"
+#include "base/io/preferences/fdefaultpool.h"
 #include "base/io/vfs/farchivemanager.h"
 #include "base/os/file/osfile.h"
 #include "base/os/file/osfilesystem.h"
 #include "base/os/system/codepage.h"
 #include "base/os/system/osclock.h"
+#include "base/os/volumes/osvolumes.h"
 
+#include <mutex>
 #include <new>
 
 namespace Korvane {
@@ -444,7 +450,7 @@ bool FNFileSystem::getVolumeName(FPath* path, String& volumeName) {
         volumeName.append(root);
         return true;
     }
-    return FFileSystem::getVolumeName(path, volumeName);
+    return getNativeVolumeName(path, volumeName);
 }
 
 int32 FNFileSystem::isInArchive(FPath* path) {
@@ -592,5 +598,223 @@ void FNFileSystem::getErrorText(int32 platformCode, String& text) {
     message.assignFromUtf8(Os::fileErrorText(platformCode).c_str());
     text.append(message);
 }
+
+//------------------------------------------------------------------------------------------------------
+// Volumes
+
+namespace {
+
+// The watcher that follows the mount table while volume listeners exist, and the lock that guards it and
+// the listener list (the watcher announces from its own thread).
+std::mutex volumeLock;
+Os::MountWatcher* volumeWatcher = nullptr;
+
+bool volumeOfPath(FPath* path, Os::MountedVolume& volume) {
+    IPtr<FNPath> native(FNFileSystem::getNativePath(path), false);
+    std::string text;
+    if (!native || !FNFileSystem::getNativeText(*native, text)) return false;
+    return Os::findVolumeOfPath(text.c_str(), volume) == 0;
+}
+
+FNPath* newVolumeRoot(const Os::MountedVolume& volume) {
+    String text;
+    text.assignFromUtf8(volume.mountPoint.c_str());
+    return new (std::nothrow) FNPath(text, FPath::kFolder);
+}
+
+} // namespace
+
+bool FNFileSystem::getNativeVolumeName(FPath* path, String& name) {
+    Os::MountedVolume volume;
+    if (!volumeOfPath(path, volume)) return false;
+    std::string label = Os::volumeLabel(volume);
+    if (!label.empty()) {
+        String text;
+        text.assignFromUtf8(label.c_str());
+        text.text16();
+        for (uint32 i = 1; i < text.length(); i++)
+            text.toLowerAt(i);
+        name.append(text);
+        return true;
+    }
+    if (const char16* kindName = getDriveKindName(Os::classifyVolume(volume))) name.append(ConstString(kindName));
+    return !name.isEmpty();
+}
+
+bool FNFileSystem::getFileSizeText(FPath* path, String& text, int32 largestUnit) {
+    double size = static_cast<double>(getFileSize(path));
+    if (size <= 0) return false;
+    int32 unit = 1;
+    if (largestUnit != 1) {
+        while (size > 1024 && unit != largestUnit && unit < 4) {
+            size /= 1024;
+            unit++;
+        }
+    }
+    static const char8* const unitTexts[] = {"Bytes", "KB", "MB", "GB"};
+    text.printf8("%.3f %s", size, unitTexts[unit - 1]);
+    return true;
+}
+
+bool FNFileSystem::addVolumeListener(CmObject* listener) {
+    if (!listener) return false;
+    std::unique_lock<std::mutex> guard(volumeLock);
+    if (volumeListeners.isEmpty() && !volumeWatcher) {
+        auto* watcher = new (std::nothrow) Os::MountWatcher;
+        if (watcher && watcher->start([this](const Os::MountedVolume& volume, bool arrived) {
+                if (Os::classifyVolume(volume) == kDriveUnrecognised) return;
+                IPtr<FNPath> root(newVolumeRoot(volume), false);
+                announceVolumeChange(arrived ? "VolMount" : "VolUnmount", root);
+            }))
+            volumeWatcher = watcher;
+        else
+            delete watcher;
+    }
+    listener->addRef();
+    bool added = volumeListeners.add(listener);
+    if (!added) listener->release();
+    return added;
+}
+
+bool FNFileSystem::removeVolumeListener(CmObject* listener) {
+    Os::MountWatcher* finished = nullptr;
+    bool removed;
+    {
+        std::lock_guard<std::mutex> guard(volumeLock);
+        removed = listener && volumeListeners.remove(listener);
+        if (volumeListeners.isEmpty()) std::swap(finished, volumeWatcher);
+    }
+    // Stopped outside the lock: the watcher may be waiting for it in an announcement.
+    if (finished) {
+        finished->stop();
+        delete finished;
+    }
+    return removed;
+}
+
+void FNFileSystem::announceVolumeChange(const char8* name, FPath* root) {
+    IPtr<FMessage> message(new (std::nothrow) FMessage(name), false);
+    if (!message) return;
+    if (root) message->setObject("kRootPath", root->clone(), true);
+    FMessenger* messenger = FMessenger::instance();
+    std::lock_guard<std::mutex> guard(volumeLock);
+    if (!messenger) return;
+    for (int32 i = 0; i < volumeListeners.count(); i++) {
+        CmObject* listener = volumeListeners.at(i);
+        auto* copy = static_cast<FMessage*>(message->clone());
+        if (listener && copy) messenger->postMessage(listener, copy, false, 0);
+    }
+}
+
+bool FNFileSystem::getVolumes(CmContainer& result, uint32 mask) {
+    if (mask & kDriveArchive) FArchiveManager::instance().collectRootFolders(result);
+    std::vector<Os::MountedVolume> volumes;
+    if (Os::listMountedVolumes(volumes) != 0) return false;
+    for (const Os::MountedVolume& volume : volumes) {
+        const int32 kind = Os::classifyVolume(volume);
+        const bool taken =
+            mask == kUnrecognisedDrivesMask ? kind == kDriveUnrecognised : (static_cast<uint32>(kind) & mask) != 0;
+        if (!taken) continue;
+        if (FNPath* root = newVolumeRoot(volume)) {
+            if (!result.add(root)) root->release();
+        }
+    }
+    return true;
+}
+
+int32 FNFileSystem::getDriveKind(FPath* path) {
+    if (isVirtualFileSystemPath(path)) return kDriveArchive;
+    Os::MountedVolume volume;
+    if (!volumeOfPath(path, volume)) return kDriveUnrecognised;
+    return Os::classifyVolume(volume);
+}
+
+const char16* FNFileSystem::getDriveKindName(int32 kind) {
+    switch (kind) {
+    case kDriveFixed:
+        return u"Harddisk";
+    case kDriveRemovable:
+        return u"Removable Drive";
+    case kDriveCompactDisc:
+        return u"Compact Disc";
+    case kDriveNetwork:
+        return u"Network Drive";
+    default:
+        return nullptr;
+    }
+}
+
+FPath* FNFileSystem::getRootFolder(FPath* path) {
+    if (!path) return nullptr;
+    auto* root = static_cast<FPath*>(path->clone());
+    if (!root) return nullptr;
+    // Each step moves one folder up; a path never has more levels than characters.
+    for (uint32 guard = root->getFullPathText().length() + 2; !root->isRoot() && guard > 0; guard--)
+        if (!root->makeFolderPath()) break;
+    return root;
+}
+
+bool FNFileSystem::getFreeSpace(FPath* path, int64& freeBytes, int64* totalBytes) {
+    if (totalBytes) *totalBytes = 0;
+    if (isVirtualFileSystemPath(path)) {
+        freeBytes = 0;
+        return true;
+    }
+    IPtr<FNPath> native(getNativePath(path), false);
+    std::string text;
+    if (!native || !getNativeText(*native, text)) return false;
+    uint64 available = 0, total = 0;
+    if (Os::queryFreeSpace(text.c_str(), available, total) != 0) return false;
+    freeBytes = static_cast<int64>(available);
+    if (totalBytes) *totalBytes = static_cast<int64>(total);
+    return true;
+}
+
+bool FNFileSystem::isWritable(FPath* path) {
+    if (isVirtualFileSystemPath(path)) return false;
+    IPtr<FNPath> native(getNativePath(path), false);
+    std::string text;
+    if (!native || !getNativeText(*native, text)) return false;
+    Os::FileStatus status;
+    if (Os::queryFileStatus(text.c_str(), status) != 0 || status.readOnly) return false;
+    Os::MountedVolume volume;
+    if (Os::findVolumeOfPath(text.c_str(), volume) != 0 || volume.readOnly) return false;
+    const int32 kind = Os::classifyVolume(volume);
+    return kind != kDriveUnrecognised && kind != kDriveCompactDisc;
+}
+
+bool FNFileSystem::getDiskNumber(FPath* path, String& text) {
+    Os::MountedVolume volume;
+    if (!volumeOfPath(path, volume)) return false;
+    int64_t number = 0;
+    if (Os::queryDiskNumber(volume, number) != 0) return false;
+    text.printf8("%I64d", static_cast<int64>(number));
+    return true;
+}
+
+//------------------------------------------------------------------------------------------------------
+// Start-up: the default folder is kept in the preferences
+
+namespace {
+
+void loadGlobalDefault() {
+    if (FNPath* folder = FNFileSystem::instance().getDefaultFolder())
+        folder->loadDefault(FNFileSystem::kGlobalDefaultKey);
+}
+
+void storeGlobalDefault() {
+    if (FNPath* folder = FNFileSystem::instance().getDefaultFolder())
+        folder->storeDefault(FNFileSystem::kGlobalDefaultKey);
+}
+
+bool registerDefaultFolderCallbacks() {
+    FDefaultPool::addPostLoadCallback(&loadGlobalDefault);
+    FDefaultPool::addPreSaveCallback(&storeGlobalDefault);
+    return true;
+}
+
+OneTimeProcedure defaultFolderStartup(true, &registerDefaultFolderCallbacks, "FNFileSystem", 50);
+
+} // namespace
 
 } // namespace Korvane

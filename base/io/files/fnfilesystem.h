@@ -2,7 +2,9 @@
 #pragma once
 
 #include "base/core/collections/lists/cmlinkedlist.h"
+#include "base/core/values/interfacepart.h"
 #include "base/io/files/ffilesystem.h"
+#include "base/io/files/ifilesystemservice.h"
 
 #include <string>
 
@@ -68,6 +70,10 @@ public:
     // Never deleted by its references: both answer 1.
     uint32 addRef() override { return 1; }
     uint32 release() override { return 1; }
+    // The three service identifiers answer the service interface (IFileSystemService); anything else as
+    // the file-system object.
+    tresult queryInterface(const TUID queryIid, void** obj) override;
+    IFileSystemService* getService() { return &service; }
 
     // getMetaClass answers the FFileSystem record.
     // A new FNFileSystem with the same default folder.
@@ -125,7 +131,6 @@ public:
     FFileIterator* newIterator(FPath* folder, uint8 option) override;
 
     // ---- Native operations (slot order) ----
-    // The volume operations take their places between matchNameCase and setWritable when they are added.
 
     // Creates below the target a folder for every folder below the source (files are not copied). A
     // target inside the source is not copied into itself. False when a folder's relation to the source
@@ -156,13 +161,60 @@ public:
     // Gives the path the letter case of the first entry of its folder whose name equals the path's name
     // without regard to case. False when there is none.
     virtual bool matchNameCase(FPath* path);
+
+    // ---- Volumes ----
+    // A volume is a mounted file system as the system's mount table lists it; its root is its mount point
+    // (a folder path). Kinds of volume, one bit each so that masks select several:
+    enum DriveKind : int32 {
+        kDriveUnrecognised = 0, // pseudo file systems and anything not known
+        kDriveFixed = 2,        // "Harddisk"
+        kDriveRemovable = 4,    // "Removable Drive"
+        kDriveCompactDisc = 8,  // "Compact Disc"
+        kDriveRam = 16,         // a file system in memory
+        kDriveNetwork = 32,     // "Network Drive"
+        kDriveArchive = 64,     // a path inside an archive
+    };
+    // Mask of getVolumes that selects the volumes of kind 0 (alone, not combined with other bits).
+    static constexpr uint32 kUnrecognisedDrivesMask = 0x80000000u;
+
+    // The file's size as text: "%.3f %s" with the size in the largest unit up to largestUnit (1 bytes, 2
+    // KB, 3 MB, 4 GB; 0 or anything above 4 means up to GB) that leaves a number above 1024 no more. False
+    // for an empty or missing file.
+    virtual bool getFileSizeText(FPath* path, String& text, int32 largestUnit);
+    // Adds an object that is told of volumes being mounted ("VolMount") and unmounted ("VolUnmount"):
+    // each gets its own copy of the message, posted through the process's messenger, with the volume's
+    // root folder as the object attribute "kRootPath". Only volumes of a recognised kind are announced.
+    // The list holds a reference to each listener. While the list is not empty, a watcher thread follows
+    // the mount table; the first listener starts it, removing the last one stops it.
+    virtual bool addVolumeListener(CmObject* listener);
+    virtual bool removeVolumeListener(CmObject* listener);
+    // Adds a new folder FNPath for the root of every volume whose kind has a bit of the mask (with the
+    // mask kUnrecognisedDrivesMask alone: every volume of kind 0); with kDriveArchive in the mask the
+    // mounted archives' roots come first. False when the mount table cannot be read.
+    virtual bool getVolumes(CmContainer& result, uint32 mask);
+    // kDriveArchive for a path inside an archive; else the kind of the volume that holds the path; 0 when
+    // the path has no native text or does not exist.
+    virtual int32 getDriveKind(FPath* path);
+    // "Harddisk", "Removable Drive", "Compact Disc", "Network Drive" for those kinds; null for others.
+    virtual const char16* getDriveKindName(int32 kind);
+    // A new path (the caller owns it): a copy of the path made into its containing folder until it is a
+    // root.
+    virtual FPath* getRootFolder(FPath* path);
+    // The bytes free for the caller on the volume of the path and (when totalBytes is given) the volume's
+    // size. A path inside an archive: 0 free bytes and true. False when the system cannot tell.
+    virtual bool getFreeSpace(FPath* path, int64& freeBytes, int64* totalBytes);
+    // False for a path inside an archive, without a native text, whose attributes cannot be read or that
+    // is read-only; false too on a volume mounted read-only, on a compact disc and on an unrecognised
+    // volume. True otherwise.
+    virtual bool isWritable(FPath* path);
     // Clears (writable) or sets the read-only attribute. False when nothing changed or it failed. When
     // clearing fails, the containing folder is made writable first and the change tried once more.
     virtual bool setWritable(FPath* path, bool writable);
     // True for null; for a path inside an archive, its hidden flag; for a native path, whether its name
     // marks it hidden (true for an empty text); false for other paths.
     virtual bool isHidden(FPath* path);
-    // A stream for a URL path through its URL handler; null when no handler takes it.
+    // A stream for a URL (an FUrl) through its URL handler, with one reference for the caller; null for
+    // other paths and when no handler takes it.
     virtual FStream* openUrlStream(FPath* url);
     // True.
     virtual bool reservedCheck();
@@ -225,6 +277,22 @@ public:
     // Appends the system's message for a platform code ("No error occurred." for 0).
     static void getErrorText(int32 platformCode, String& text);
 
+    // The number of the physical disk that holds the path's volume, in decimal (volumes of one disk share
+    // it). False, and the text unchanged, for volumes without a disk (memory, network, pseudo file
+    // systems) and for paths that do not exist.
+    bool getDiskNumber(FPath* path, String& text);
+    // The volume's own name for the path: its label (first character as it is, the rest in lower case),
+    // else the display name of its kind. Used by getVolumeName.
+    bool getNativeVolumeName(FPath* path, String& name);
+    // Posts a copy of a message named name, carrying a copy of root (may be null) as "kRootPath", to
+    // every volume listener. The watcher calls it for each change.
+    void announceVolumeChange(const char8* name, FPath* root);
+
+    // The key under which the default folder is kept in the "Default Paths" preferences group: a start-up
+    // procedure ("FNFileSystem", priority 50) loads it after the preferences are loaded and stores it
+    // before they are saved.
+    static constexpr const char8* kGlobalDefaultKey = "Global Default";
+
     // The folder that file dialogs start in (no new reference).
     FNPath* getDefaultFolder() const { return defaultFolder; }
 
@@ -234,8 +302,35 @@ private:
     // A precomposed form of the native text differs from it: replaces it and answers true.
     static bool precomposedText(const FPath& path, String& text);
 
+    // The service interface: operations on the file system through interface pointers.
+    class ServicePart : public InterfacePart<IFileSystemService, FNFileSystem> {
+    public:
+        using InterfacePart::InterfacePart;
+        tresult createStream(FUnknown* path, int32 mode, IBStream** stream) override;
+        tresult openStream(FUnknown* path, int32 mode, IBStream** stream) override;
+        tresult closeStream(FUnknown* stream) override;
+        tresult remove(FUnknown* path) override;
+        tresult exists(FUnknown* path, uint8* result) override;
+        tresult rename(FUnknown* path, const char16* newName) override;
+        tresult move(FUnknown* source, FUnknown* target, bool updateSource) override;
+        tresult makeValidName(char16* text) override;
+        tresult pathFromText(const char16* text, IPath** path) override;
+        tresult fileDialog(bool save, const char16* title, const FileTypeInfo* type, IPath** path) override;
+        tresult folderExists(FUnknown* path) override;
+        tresult createFolder(FUnknown* path) override;
+        tresult getVolumeSerial(FUnknown* path, uint32* serial) override;
+        tresult chooseFolder(const char16* title, FUnknown* startFolder, IPath** path) override;
+        tresult getFileTime(FUnknown* path, int32 which, FUnknown* time) override;
+        tresult fileDialogEx(const char16* title, const FileTypeInfo* types, int32 count, int32 preferred,
+                             FUnknown* startFolder, int32 flags, FUnknown** result) override;
+        tresult getAttributes(FUnknown* path, uint32* attributes) override;
+        tresult getMimeType(FUnknown* path, IString** type) override;
+        tresult getUniformTypeId(FUnknown* path, IString** type) override;
+    };
+
+    ServicePart service{*this};
     FNPath* defaultFolder = nullptr;
-    CmLinkedList volumeListeners;
+    CmLinkedList volumeListeners; // owning: one reference per listener
 };
 
 } // namespace Korvane

@@ -2,10 +2,12 @@
 // interface.
 #include "base/core/object/iptr.h"
 #include "base/core/streams/ffiletype.h"
+#include "base/core/streams/fstream.h"
 #include "base/io/files/fnfileiterator.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/files/foldertreewalker.h"
 #include "base/io/paths/fnpath.h"
+#include "base/io/paths/furl.h"
 #include "base/io/vfs/farchivemanager.h"
 #include "base/os/file/osfilesystem.h"
 #include "base/os/shell/osshell.h"
@@ -201,8 +203,12 @@ bool FNFileSystem::isHidden(FPath* path) {
     return Os::isHiddenName(slash == std::string::npos ? text.c_str() : text.c_str() + slash + 1);
 }
 
-FStream* FNFileSystem::openUrlStream(FPath*) {
-    return nullptr;
+FStream* FNFileSystem::openUrlStream(FPath* url) {
+    if (!url || !url->isTypeOf(FUrl::staticClassName(), true)) return nullptr;
+    // The URL's handler opens the stream and keeps its own reference; the caller gets one of its own.
+    FStream* stream = static_cast<FUrl*>(url)->openStream();
+    if (stream) stream->addRef();
+    return stream;
 }
 
 bool FNFileSystem::reservedCheck() {

@@ -1,4 +1,6 @@
 #include "base/io/network/nstream.h"
+#include "base/io/network/nsocket.h"
+#include "base/os/net/osrawsocket.h"
 #include "base/os/net/ossocket.h"
 
 #include <string>
@@ -17,8 +19,40 @@ String wideText(const std::string& text) {
 
 } // namespace
 
+std::atomic<bool> NStream::networkAvailable{true};
+std::atomic<bool> NStream::reverseLookupsEnabled{true};
+
 NStream::NStream(bool resolveAddresses) : resolveAddresses(resolveAddresses) {
     byteOrder = kBigEndian;
+}
+
+NStream::NStream(NSocket& accepted) : resolveAddresses(true) {
+    byteOrder = kBigEndian;
+    adoptHandle(accepted.releaseHandle(), false);
+}
+
+bool NStream::adoptHandle(int32 handle, bool fillLocal) {
+    Os::Net::Connection* made = Os::Net::adoptSocket(handle, kIoTimeoutMs);
+    if (!made) {
+        Os::Net::closeSocket(handle);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(connectionLock);
+        connection.reset(made, &Os::Net::close);
+    }
+    std::string text;
+    int32 number = 0;
+    if (Os::Net::peerAddress(made, text, number)) {
+        peerAddress = wideText(text);
+        peerPort = number;
+    }
+    if (fillLocal && Os::Net::localAddress(made, text, number)) {
+        localAddress = wideText(text);
+        localPort = number;
+    }
+    connected = true;
+    return true;
 }
 
 NStream::NStream(const NStream& other)

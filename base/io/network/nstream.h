@@ -17,6 +17,8 @@ namespace Os::Net {
 struct Connection;
 }
 
+class NSocket;
+
 // Reads are unbuffered: each raw read receives until the count has arrived or the peer delivers nothing
 // more. The streamer part is big-endian, so typed values go on the wire in network byte order.
 //
@@ -34,6 +36,8 @@ public:
 
     // Unconnected; with resolveAddresses the address texts are filled in after each connection.
     explicit NStream(bool resolveAddresses = true);
+    // Over a socket answered by an accept: takes its handle, connected, with the peer's address filled in.
+    explicit NStream(NSocket& accepted);
     NStream(const NStream& other);
     ~NStream() override;
 
@@ -69,7 +73,7 @@ public:
     // text is the line without LF or CR LF. At most maxLength bytes are taken: a longer line is cut and
     // the rest stays unread (tooLong tells). -1 when aborted or when nothing at all could be read,
     // otherwise the text's length.
-    int32 readLine(String& text, int32 maxLength = 8192, bool* tooLong = nullptr);
+    virtual int32 readLine(String& text, int32 maxLength = 8192, bool* tooLong = nullptr);
     // Once: aborted, and the connection is shut down so that a blocked read returns. Any thread.
     virtual void abort();
 
@@ -83,6 +87,25 @@ public:
     const String& getLocalAddressText() const { return localAddress; }
     int32 getPeerPortNumber() const { return peerPort; }
     int32 getLocalPortNumber() const { return localPort; }
+
+    // Process-wide: every network stream works (no socket library to start here, so always true).
+    static std::atomic<bool> networkAvailable;
+    // While true local addresses are given as host names by reverse lookup and back; the messenger
+    // switches it off when the machine cannot reverse-resolve its own address.
+    static std::atomic<bool> reverseLookupsEnabled;
+
+protected:
+    // Makes a connected socket handle the stream's connection (connected, peer address and port filled
+    // in, the local ones too with fillLocal). False when the handle is not usable (it is closed then).
+    bool adoptHandle(int32 handle, bool fillLocal);
+    void setPeer(const String& address, int32 port) {
+        peerAddress = address;
+        peerPort = port;
+    }
+    void setLocal(const String& address, int32 port) {
+        localAddress = address;
+        localPort = port;
+    }
 
 private:
     class NetStreamPart : public InterfacePart<INetStream, NStream> {

@@ -10,6 +10,7 @@
 #include "base/io/files/ffileiterator.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/pathtexts.h"
+#include "base/io/preferences/fdefaultpool.h"
 #include "base/os/file/pathservices.h"
 
 #include <mutex>
@@ -672,6 +673,27 @@ void FNPath::detectKindOnDisk() {
     type = kUndetermined;
     nativeFileSystem().detectPathType(this);
     if (type != kFolder) type = kFile;
+}
+
+// ---- Default paths ----
+
+bool FNPath::loadDefault(const char8* key) {
+    if (!key || !key[0]) return false;
+    const char16* text = FDefaultPool::getMainStore().getString(kDefaultPathsGroup, key);
+    if (!text || !text[0]) return false;
+    FNPath stored(String(text), kFile);
+    setName(stored.name());
+    setFileType(stored.getFileType());
+    setFolder(stored.folder());
+    return true;
+}
+
+void FNPath::storeDefault(const char8* key) const {
+    if (!key || !key[0]) return;
+    String text;
+    getFullPath(text);
+    text.toWideString();
+    FDefaultPool::getMainStore().setString(kDefaultPathsGroup, key, text.text16() ? text.text16() : u"");
 }
 
 } // namespace Korvane

@@ -64,6 +64,14 @@ public:
     // Tries name-01.ext, name-02.ext ... until the path does not exist.
     bool makeUniqueName() override;
     void applyFileTypeExtension(bool cutExtension) override;
+
+    // The "Default Paths" group of the main preferences store (keys chosen by the caller, values full path
+    // texts). loadDefault: when the group has a text for the key, its name, file type and folder become
+    // this path's (which keeps its own type and flags); false when there is none. storeDefault: the key's
+    // value becomes this path's full text; nothing for a null or empty key.
+    bool loadDefault(const char8* key);
+    void storeDefault(const char8* key) const;
+    static constexpr const char8* kDefaultPathsGroup = "Default Paths";
     // From the type registry by extension and, with mayReadFile, from the file's first bytes.
     void determineFileType(bool mayReadFile) override;
     // The kind, then setPath.

@@ -301,6 +301,22 @@ bool localAddress(Connection* connection, std::string& address, int32_t& port) {
     return addressText(value, address, port);
 }
 
+Connection* adoptSocket(int32_t handle, int32_t ioTimeoutMs) {
+    if (handle < 0) return nullptr;
+    if (ioTimeoutMs > 0) {
+        setTimeout(handle, SO_RCVTIMEO, ioTimeoutMs);
+        setTimeout(handle, SO_SNDTIMEO, ioTimeoutMs);
+    }
+    auto* connection = new (std::nothrow) Connection;
+    if (!connection) return nullptr;
+    connection->fd = handle;
+    return connection;
+}
+
+int32_t connectionSocket(Connection* connection) {
+    return connection ? connection->fd : -1;
+}
+
 struct Listener {
     int fd = -1;
 };

@@ -41,6 +41,11 @@ int64_t receive(Connection* connection, void* buffer, int64_t size);
 void shutdown(Connection* connection);
 // Closes and frees the connection (null is ignored).
 void close(Connection* connection);
+// A connection over a connected socket handle (osrawsocket.h), which it then owns; sends and receives
+// that block longer than ioTimeoutMs fail (0: no limit). Null when the handle is not a socket.
+Connection* adoptSocket(int32_t handle, int32_t ioTimeoutMs);
+// The socket handle under a connection (kept by the connection), or -1.
+int32_t connectionSocket(Connection* connection);
 
 // True when data can be read (or the peer closed) within the time: 0 waits without limit, -1 only polls.
 bool waitReadable(Connection* connection, int32_t milliseconds);

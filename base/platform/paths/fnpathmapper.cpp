@@ -1,8 +1,13 @@
 // Finds files that have moved: maps missing paths by the folder change seen in one example.
 #include "base/platform/paths/fnpathmapper.h"
 
+#include "base/io/files/fnfileiterator.h"
 #include "base/io/files/fnfilesystem.h"
+#include "base/io/files/uprogresshook.h"
 #include "base/io/paths/fnpath.h"
+
+#include <deque>
+#include <utility>
 
 namespace Korvane {
 
@@ -85,6 +90,74 @@ FNPath* FNPathMapper::candidateInFolder(const FNPath& path, int32 i, bool loose)
         return nullptr;
     }
     return candidate;
+}
+
+bool FNPathMapper::isListed(const FNPath& folder) const {
+    const String text = folder.getFullPathText();
+    for (int32 i = 0; i < searchFolders.count(); ++i) {
+        auto* listed = static_cast<FNPath*>(searchFolders.at(i));
+        if (listed && listed->getFullPathText().compare(text) == 0) return true;
+    }
+    return false;
+}
+
+bool FNPathMapper::addSearchFolders(const FNPath* start, UProgressHook* progress) {
+    FNFileSystem& fileSystem = FNFileSystem::instance();
+    FNPath* first = nullptr;
+    if (start) {
+        first = new (std::nothrow) FNPath(*start);
+        if (!first) return false;
+        if (!first->isFolder()) first->makeFolderPath();
+        if (!fileSystem.folderExists(first)) {
+            first->release();
+            return false;
+        }
+        if (!isListed(*first)) {
+            first->addRef();
+            searchFolders.append(first);
+        }
+    } else {
+        auto* listed = static_cast<FNPath*>(searchFolders.at(0));
+        if (!listed) return false;
+        first = new (std::nothrow) FNPath(*listed);
+        if (!first) return false;
+    }
+
+    uint8 cancelled = 0;
+    if (progress) {
+        progress->setCancelFlag(&cancelled);
+        progress->begin();
+    }
+    std::deque<std::pair<int32, FNPath*>> queue{{0, first}};
+    while (!queue.empty() && !cancelled) {
+        auto [depth, folder] = queue.front();
+        queue.pop_front();
+        FNFileIterator entries(folder, 0, 1);
+        for (FPath* entry = entries.next(); entry; entry = entries.next()) {
+            if (cancelled) break;
+            if (progress) progress->step(1);
+            if (!entry->isFolder() || entry->getType() == FPath::kShortcut) continue;
+            auto* found = new (std::nothrow) FNPath(*static_cast<FNPath*>(entry));
+            if (!found) continue;
+            if (depth < kMaxWalkDepth) {
+                found->addRef();
+                queue.emplace_back(depth + 1, found);
+            }
+            if (!isListed(*found)) {
+                found->addRef();
+                searchFolders.append(found);
+            }
+            found->release();
+        }
+        folder->release();
+    }
+    for (auto& left : queue)
+        left.second->release();
+    if (progress) {
+        progress->end();
+        progress->setCancelFlag(nullptr);
+    }
+    return !cancelled;
 }
 
 FNPath* FNPathMapper::mapPath(const FNPath& path, bool loose) {

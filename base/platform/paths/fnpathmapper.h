@@ -7,6 +7,7 @@
 namespace Korvane {
 
 class FNPath;
+class UProgressHook;
 
 // Given one missing path and where that file was found, the mapper derives the part of the folder that
 // changed (an old and a new folder prefix) and maps other missing paths by replacing the old prefix with
@@ -28,6 +29,16 @@ public:
     FNPathMapper& operator=(const FNPathMapper&) = delete;
     ~FNPathMapper() override;
 
+    // Depth of the folder walk: folders down to this many levels below the start are queued, so that
+    // their subfolders (four levels below the start) are listed too.
+    static constexpr int32 kMaxWalkDepth = 3;
+
+    // Adds the start folder (null: the first search folder) and, breadth first, the folders below it
+    // down to four levels, each unless already listed. The progress hook, when given, gets the mapper's
+    // cancel flag, begin, one step per entry looked at and end. False when the start folder does not
+    // exist or the walk was cancelled (the folders found so far stay listed).
+    bool addSearchFolders(const FNPath* start, UProgressHook* progress);
+
     // An existing path for the missing one: the prefix candidate, then the name in each search folder in
     // turn (without loose, a candidate in a later search folder must sit in a folder of the same name as
     // before). A new path for the caller, or null.
@@ -46,6 +57,8 @@ public:
     int32 searchFolderCount() const { return searchFolders.count(); }
 
 private:
+    bool isListed(const FNPath& folder) const;
+
     bool prefixValid = false;
     FString oldPrefix;
     FString newPrefix;

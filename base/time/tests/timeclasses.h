@@ -11,6 +11,8 @@ namespace Korvane {
 // Name, parent, class made, class identifier, version, persistent name (see ClassRegistry::Row).
 inline constexpr ClassRegistry::Row kTimeClassRows[] = {
     {"DURezidadad", "TTransport", "DURezidadad"},
+    {"PDevice", "PDeviceNode", "PDevice"},
+    {"PDeviceNode", "FNode", "PDeviceNode"},
     {"TDiffTimeValue", "TTimeValueBase", "TDiffTimeValue"},
     {"TPrerollValue", "TTimeValue", "TPrerollValue"},
     {"TSignatureValue", "URationalValue", "TSignatureValue"},
@@ -22,6 +24,7 @@ inline constexpr ClassRegistry::Row kTimeClassRows[] = {
     {"TTimeValueBase", "UValue", nullptr},
     {"TTransport", "CmObject", "TTransport"},
     {"TempoTrack", "CmObject", "TempoTrack"},
+    {"UAlphaValue", "UIntValue", "UAlphaValue"},
     // Registered by class identifier only.
     {nullptr, nullptr, "TPrerollValue", FUID{0xB1D77A2D, 0xD9424516, 0x82832EE4, 0x814316E1}}, // kPrerollValueClassId
     {nullptr, nullptr, "TTimeFormatValue",

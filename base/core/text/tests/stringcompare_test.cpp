@@ -202,6 +202,11 @@ TEST(TextCompareSearch, CharacterSearchForwards) {
     ConstString umlauts(u"x\u00E4y");
     EXPECT_EQ(umlauts.findNextChar16(0, u'\u00C4', ci), 1);
     EXPECT_EQ(umlauts.findNextChar16(0, u'\u00C4', cs), -1);
+    // From the first character, with the end index bounding the search.
+    EXPECT_EQ(umlauts.findFirstChar16(u'\u00C4', true), 1);
+    EXPECT_EQ(umlauts.findFirstChar16(u'\u00C4', false), -1);
+    EXPECT_EQ(umlauts.findFirstChar16(u'y'), 2);
+    EXPECT_EQ(umlauts.findFirstChar16(u'y', false, 2), umlauts.findNextChar16(0, u'y', cs, 2));
     EXPECT_EQ(umlauts.findNextChar8(0, '\xC4', ci), 1);
     EXPECT_EQ(ConstString("x\xE4y").findNextChar8(0, '\xC4', ci), 1);
     EXPECT_EQ(ConstString("x\xE4y").findNextChar16(0, u'\u00C4', ci), 1);

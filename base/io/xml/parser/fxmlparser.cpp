@@ -276,6 +276,11 @@ bool FXmlParser::runLoop(void* userData) {
                 return true;
             break;
         case kTokText:
+            // A '>' outside every element cannot close anything: the document is malformed.
+            if (elementStack.count() == 0 && peekChar() == '>') {
+                setError(kMalformed);
+                break;
+            }
             if (!handleText(userData)) return errorCode == 0;
             break;
         case kTokProcessing: {

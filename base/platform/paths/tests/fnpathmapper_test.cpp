@@ -2,13 +2,16 @@
 #include "base/platform/paths/fnpathmapper.h"
 
 #include "base/io/files/tests/nativefilestesthelpers.h"
+#include "base/io/files/uprogresshook.h"
 #include "base/io/paths/fnpath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace Korvane {
 namespace {
@@ -80,6 +83,110 @@ TEST(PathMapper, MapPathAnswersTheFirstThatExists) {
     // Not under the old prefix: found by name in the first search folder.
     EXPECT_EQ(textOf(mapper.mapPath(path("/elsewhere/snare.wav"), false)), (root / "new/Drums/snare.wav").string());
     EXPECT_EQ(textOf(mapper.mapPath(path((root / "old/Drums/missing.wav").string()), true)), "<none>");
+}
+
+// Counts steps and cancels after a given number of them.
+class CancellingHook : public UProgressHook {
+public:
+    explicit CancellingHook(int32 cancelAfter) : cancelAfter(cancelAfter) {}
+    void begin() override {
+        ++begins;
+        UProgressHook::begin();
+    }
+    void end() override {
+        ++ends;
+        UProgressHook::end();
+    }
+    void step(int32 n) override {
+        steps += n;
+        if (cancelAfter >= 0 && steps >= cancelAfter && cancelFlag) *cancelFlag = 1;
+    }
+    int32 cancelAfter;
+    int32 steps = 0;
+    int32 begins = 0;
+    int32 ends = 0;
+};
+
+std::vector<std::string> searchFoldersOf(const FNPathMapper& mapper, const std::filesystem::path& root) {
+    std::vector<std::string> names;
+    for (int32 i = 0; i < mapper.searchFolderCount(); ++i) {
+        FNPath probe = path("/x/probe.wav");
+        // The search folder itself: the candidate for a path of the same name in the first search
+        // folder is a copy of it; for the others the candidate's folder.
+        FNPath* candidate = mapper.candidateInFolder(probe, i, true);
+        std::string text = candidate ? NativeFilesTest::fullText(*candidate) : "<none>";
+        if (candidate) candidate->release();
+        const std::string prefix = root.string();
+        if (text.rfind(prefix, 0) == 0) text = text.substr(prefix.size());
+        names.push_back(text);
+    }
+    return names;
+}
+
+TEST(PathMapper, SearchFoldersBreadthFirstFourLevelsDown) {
+    NativeFilesTest::TemporaryFolder folder;
+    const std::filesystem::path& root = folder.path();
+    std::filesystem::create_directories(root / "lib/a/b/c/d/e");
+    std::filesystem::create_directories(root / "lib/z");
+    std::ofstream(root / "lib/file.wav") << "x";
+    std::filesystem::create_directory_symlink(root / "lib/z", root / "lib/link");
+
+    FNPathMapper mapper(NativeFilesTest::nativePath(root / "lib", FPath::kFolder));
+    ASSERT_EQ(mapper.searchFolderCount(), 1);
+    CancellingHook hook(-1);
+    EXPECT_TRUE(mapper.addSearchFolders(nullptr, &hook));
+    EXPECT_EQ(hook.begins, 1);
+    EXPECT_EQ(hook.ends, 1);
+    EXPECT_EQ(hook.getCancelFlag(), nullptr); // forgotten at the end
+    EXPECT_GE(hook.steps, 5);
+    const std::vector<std::string> folders = searchFoldersOf(mapper, root);
+    // The start, then level by level (the order within a level is the system's); e lies five levels
+    // down and the link is skipped.
+    ASSERT_EQ(folders.size(), 6u);
+    EXPECT_EQ(folders[0], "/lib/probe.wav");
+    std::vector<std::string> levelOne(folders.begin() + 1, folders.begin() + 3);
+    std::sort(levelOne.begin(), levelOne.end());
+    EXPECT_EQ(levelOne, (std::vector<std::string>{"/lib/a/probe.wav", "/lib/z/probe.wav"}));
+    EXPECT_EQ(folders[3], "/lib/a/b/probe.wav");
+    EXPECT_EQ(folders[4], "/lib/a/b/c/probe.wav");
+    EXPECT_EQ(folders[5], "/lib/a/b/c/d/probe.wav");
+
+    // Again from a folder already listed: nothing doubles.
+    EXPECT_TRUE(mapper.addSearchFolders(nullptr, nullptr));
+    EXPECT_EQ(mapper.searchFolderCount(), 6);
+    // A start folder that does not exist.
+    FNPath missing = NativeFilesTest::nativePath(root / "nothing", FPath::kFolder);
+    EXPECT_FALSE(mapper.addSearchFolders(&missing, nullptr));
+    EXPECT_EQ(mapper.searchFolderCount(), 6);
+}
+
+TEST(PathMapper, CancelledWalkKeepsWhatItFound) {
+    NativeFilesTest::TemporaryFolder folder;
+    const std::filesystem::path& root = folder.path();
+    for (const char* name : {"a", "b", "c", "d"})
+        std::filesystem::create_directories(root / "lib" / name / "inner");
+    FNPathMapper mapper;
+    CancellingHook hook(2);
+    FNPath start = NativeFilesTest::nativePath(root / "lib", FPath::kFolder);
+    EXPECT_FALSE(mapper.addSearchFolders(&start, &hook));
+    EXPECT_EQ(hook.ends, 1);
+    EXPECT_EQ(mapper.searchFolderCount(), 3); // the start and the two folders stepped over before the cancel
+}
+
+TEST(PathMapper, LaterSearchFoldersNeedTheSameFolderNameUnlessLoose) {
+    NativeFilesTest::TemporaryFolder folder;
+    const std::filesystem::path& root = folder.path();
+    std::filesystem::create_directories(root / "first");
+    std::filesystem::create_directories(root / "lib/Other");
+    std::filesystem::create_directories(root / "lib/Drums");
+    std::ofstream(root / "lib/Other/tom.wav") << "x";
+    std::ofstream(root / "lib/Drums/ride.wav") << "x";
+    FNPathMapper mapper(NativeFilesTest::nativePath(root / "first", FPath::kFolder));
+    FNPath start = NativeFilesTest::nativePath(root / "lib", FPath::kFolder);
+    ASSERT_TRUE(mapper.addSearchFolders(&start, nullptr));
+    EXPECT_EQ(textOf(mapper.mapPath(path("/gone/Drums/tom.wav"), false)), "<none>");
+    EXPECT_EQ(textOf(mapper.mapPath(path("/gone/Drums/tom.wav"), true)), (root / "lib/Other/tom.wav").string());
+    EXPECT_EQ(textOf(mapper.mapPath(path("/gone/Drums/ride.wav"), false)), (root / "lib/Drums/ride.wav").string());
 }
 
 } // namespace

@@ -135,6 +135,8 @@ TEST(IoXmlTagParser, MalformedDocumentsReportTheirErrorCodes) {
         {"mismatched end tag", "<a></b>", 1},
         {"end tag that only begins with the name", "<a></ab>", 1},
         {"end tag without open element", "</a>", 1},
+        {"stray > at the top level", ">", 1},
+        {"stray > after the root element", "<a/>>", 1},
         {"unclosed element", "<a><b></b>", 3},
         {"unclosed element with text", "<a>text", 3},
         {"truncated start tag", "<a x=\"1\"", 1},
