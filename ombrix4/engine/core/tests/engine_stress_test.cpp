@@ -34,11 +34,13 @@ TEST(EngineStress, PostingWhileProcessing) {
             long n = 0;
             while (!done.load(std::memory_order_acquire)) {
                 engine->process((n % 5 == 0) ? longBlock.data : block.data);
-                ++n;
+                blocksRun.store(++n, std::memory_order_release);
             }
             engine->process(block.data);
-            blocksRun = n;
         });
+        // The posts go while blocks run: they start once the audio thread is under way.
+        while (blocksRun.load(std::memory_order_acquire) == 0)
+            std::this_thread::yield();
         Korvane::Qev::Event e;
         std::memset(&e, 0, sizeof e);
         e.type = 0;
@@ -55,6 +57,10 @@ TEST(EngineStress, PostingWhileProcessing) {
             if (last) last->release();
             last = p;
         }
+        // At least one block more sees the last posts.
+        const long seen = blocksRun.load(std::memory_order_acquire);
+        while (blocksRun.load(std::memory_order_acquire) < seen + 2)
+            std::this_thread::yield();
         done.store(true, std::memory_order_release);
         audio.join();
         EXPECT_EQ(engine->currentInstance(), last);
