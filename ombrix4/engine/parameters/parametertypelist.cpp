@@ -1,5 +1,6 @@
 #include "ombrix4/engine/parameters/parametertypelist.h"
 
+#include "ombrix4/engine/notes/notenames.h"
 #include "ombrix4/engine/parameters/paramtext.h"
 
 #include "base/core/streams/ffiletype.h"
@@ -14,9 +15,6 @@
 namespace Ombrix {
 
 namespace {
-
-const char16* const kNoteNames[12] = {u"C ", u"C#", u"D ", u"D#", u"E ", u"F ",
-                                      u"F#", u"G ", u"G#", u"A ", u"A#", u"B"};
 
 bool isWhiteSpace(char16 c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || isBlankChar(c);
@@ -328,20 +326,17 @@ ParameterType* ParameterTypeMidiChannel::clone() const {
 //------------------------------------------------------------------------------------------------------
 namespace {
 
-// The note name of 0..127: the name and the octave in a field of two ("%s%2d").
-std::u16string noteName(int32 note) {
-    char octave[16];
-    std::snprintf(octave, sizeof(octave), "%2d", note / 12 - 2);
-    std::u16string text(kNoteNames[note % 12]);
-    text += asciiToWide(octave);
-    return text;
+// The note name of 0..127 ("C  3", "C# 3"), as the engine's note names print it.
+std::u16string noteNameWide(int32 note) {
+    Korvane::String name = Ombrix::noteName(note);
+    return asciiToWide(name.text8());
 }
 
 } // namespace
 
 bool noteNumberToText(int32 note, char16* buffer, int32 size) {
     if (note < 0 || note > 127) return false;
-    copyText(noteName(note), buffer, size);
+    copyText(noteNameWide(note), buffer, size);
     return true;
 }
 
@@ -445,7 +440,7 @@ bool ParameterTypeMidiNote::toString(double normalized, char16* buffer, int32 si
         clearBuffer(buffer, size);
         return false;
     }
-    return copyText(noteName(static_cast<int32>(scaled)), buffer, size);
+    return copyText(noteNameWide(static_cast<int32>(scaled)), buffer, size);
 }
 
 ParameterType* ParameterTypeMidiNote::clone() const {
@@ -470,7 +465,7 @@ bool ParameterTypeMidiKey::toString(double normalized, char16* buffer, int32 siz
         clearBuffer(buffer, size);
         return false;
     }
-    return copyText(noteName(static_cast<int32>(key)), buffer, size);
+    return copyText(noteNameWide(static_cast<int32>(key)), buffer, size);
 }
 
 ParameterType* ParameterTypeMidiKey::clone() const {
