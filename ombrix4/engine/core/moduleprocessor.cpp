@@ -1,10 +1,15 @@
 #include "ombrix4/engine/core/moduleprocessor.h"
 
+#include "base/plugininterface/host/memorystream.h"
 #include "ombrix4/engine/components/componentbase.h"
 #include "ombrix4/engine/core/engine.h"
 #include "ombrix4/engine/moduleparams/moduleparametertable.h"
+#include "ombrix4/engine/zones/keymap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace Ombrix {
 
@@ -13,6 +18,7 @@ ModuleProcessor::ModuleProcessor() = default;
 ModuleProcessor::~ModuleProcessor() {
     for (int32 i = 0; i < componentCount; ++i)
         if (components[i] && !components[i]->isShared()) delete components[i];
+    delete keyMap;
 }
 
 void ModuleProcessor::setComponents(Ombrix::ComponentBase** array, int32 count) {
@@ -46,6 +52,131 @@ Ombrix::ComponentBase* ModuleProcessor::getPrivateComponent(int32 group) {
     components[index] = copy;
     componentsReplaced = true;
     return copy;
+}
+
+namespace {
+
+// One entry of a module parameter stream, read and checked before any is applied.
+struct StateEntry {
+    uint32 id;
+    bool isData;
+    double value;
+    size_t offset; // data: where its bytes start in the shared buffer
+    size_t size;
+};
+
+// Reads exactly size bytes: the stream's error, or kResultFalse when it ends before.
+tresult readExactly(Korvane::IBStream& stream, void* buffer, int32 size) {
+    int32 got = 0;
+    const tresult result = stream.read(buffer, size, &got);
+    if (result != Korvane::kResultOk) return result;
+    return got == size ? Korvane::kResultOk : Korvane::kResultFalse;
+}
+
+class StateReader {
+public:
+    StateReader(Korvane::IBStream& stream, bool swapped) : stream(stream), swapped(swapped) {}
+
+    tresult word(uint32& value) {
+        unsigned char b[4];
+        if (const tresult r = readExactly(stream, b, 4); r != Korvane::kResultOk) return r;
+        if (swapped) std::swap(b[0], b[3]), std::swap(b[1], b[2]);
+        std::memcpy(&value, b, 4);
+        return Korvane::kResultOk;
+    }
+    tresult number(double& value) {
+        unsigned char b[8];
+        if (const tresult r = readExactly(stream, b, 8); r != Korvane::kResultOk) return r;
+        if (swapped)
+            for (int i = 0; i < 4; ++i)
+                std::swap(b[i], b[7 - i]);
+        std::memcpy(&value, b, 8);
+        return Korvane::kResultOk;
+    }
+    // Appends size bytes to data, growing it only as the bytes arrive (a size larger than what the stream
+    // holds costs no more memory than the stream has).
+    tresult bytes(std::vector<unsigned char>& data, size_t size) {
+        constexpr size_t kChunk = 64 * 1024;
+        while (size > 0) {
+            const size_t n = std::min(size, kChunk);
+            const size_t at = data.size();
+            data.resize(at + n);
+            if (const tresult r = readExactly(stream, data.data() + at, static_cast<int32>(n)); r != Korvane::kResultOk)
+                return r;
+            size -= n;
+        }
+        return Korvane::kResultOk;
+    }
+
+private:
+    Korvane::IBStream& stream;
+    bool swapped;
+};
+
+} // namespace
+
+tresult ModuleProcessor::initialize(Korvane::FUnknown* context) {
+    return AudioEffect::initialize(context);
+}
+
+Korvane::uint32 ModuleProcessor::release() {
+    if (hostContext) {
+        // With a count of 1 this caller holds the only reference, so the probe cannot race.
+        const Korvane::uint32 before = AudioEffect::addRef() - 1;
+        AudioEffect::release();
+        if (before == 1) terminate();
+    }
+    return AudioEffect::release();
+}
+
+tresult ModuleProcessor::setState(Korvane::IBStream* state) {
+    if (!state) return Korvane::kInvalidArgument;
+    unsigned char header[4];
+    if (const tresult r = readExactly(*state, header, 4); r != Korvane::kResultOk) return r;
+    if (header[0] != 1) return Korvane::kInvalidArgument;
+    StateReader reader(*state, header[1] != 0);
+    uint32 count = 0;
+    if (const tresult r = reader.word(count); r != Korvane::kResultOk) return r;
+    if (count > static_cast<uint32>(kMaxStateEntries)) return kTooManyStateEntries;
+
+    std::vector<StateEntry> entries;
+    std::vector<unsigned char> data;
+    entries.reserve(count);
+    for (uint32 i = 0; i < count; ++i) {
+        StateEntry entry{};
+        uint32 id = 0;
+        if (const tresult r = reader.word(id); r != Korvane::kResultOk) return r;
+        if (id == 0xFFFFFFFFu) {
+            uint32 size = 0;
+            if (const tresult r = reader.word(entry.id); r != Korvane::kResultOk) return r;
+            if (const tresult r = reader.word(size); r != Korvane::kResultOk) return r;
+            if (size > 0x7FFFFFFFu) return Korvane::kInvalidArgument; // a negative byte size
+            entry.isData = true;
+            entry.offset = data.size();
+            entry.size = size;
+            if (const tresult r = reader.bytes(data, size); r != Korvane::kResultOk) return r;
+        } else {
+            entry.id = id;
+            if (const tresult r = reader.number(entry.value); r != Korvane::kResultOk) return r;
+        }
+        entries.push_back(entry);
+    }
+
+    unsigned char empty = 0;
+    for (const StateEntry& entry : entries) {
+        if (entry.isData) {
+            Korvane::MemoryStream stream(entry.size > 0 ? data.data() + entry.offset : &empty,
+                                         static_cast<Korvane::int64>(entry.size));
+            setParameterData(entry.id, &stream);
+        } else {
+            setParameterFromState(entry.id, entry.value);
+        }
+    }
+    return Korvane::kResultOk;
+}
+
+void ModuleProcessor::setParameterFromState(uint32 id, double value) {
+    if (prepareParameterValue(id, value)) setParameter(id, value);
 }
 
 tresult ModuleProcessor::terminate() {
@@ -190,6 +321,28 @@ double ModuleProcessor::getParameter(uint32 id) {
     int32 index = 0;
     Ombrix::ComponentBase* component = getComponentOf(id, index);
     return component ? component->getParameter(index) : 0.0;
+}
+
+void ModuleProcessor::setParameterData(uint32 id, Korvane::IBStream* stream) {
+    int32 index = 0;
+    Ombrix::ComponentBase* component = getComponentOf(id, index);
+    if (!component || !stream) return;
+    if (component->isShared()) {
+        Korvane::int64 start = 0;
+        const bool canRewind = stream->tell(&start) == Korvane::kResultOk;
+        const bool isDefault = component->isDataParameterEqual(index, stream);
+        if (canRewind) stream->seek(start, 0);
+        if (isDefault) return;
+        component = getPrivateComponent(static_cast<int32>(id >> 16));
+        if (!component) return;
+    }
+    component->setDataParameter(index, stream);
+}
+
+int32 ModuleProcessor::getParameterData(uint32 id, Korvane::IBStream* stream) {
+    int32 index = 0;
+    Ombrix::ComponentBase* component = getComponentOf(id, index);
+    return component ? component->getDataParameter(index, stream) : -1;
 }
 
 bool ModuleProcessor::prepareParameterValue(uint32 id, double value) {

@@ -8,6 +8,7 @@
 // The run-time class stays the kit's "AudioEffect".
 #pragma once
 
+#include "base/core/object/fuid.h"
 #include "base/plugininterface/processor/audioeffect.h"
 #include "ombrix4/engine/core/engineprocessdata.h"
 #include "ombrix4/engine/paramqueues/parameterchanges.h"
@@ -20,6 +21,7 @@ namespace Ombrix {
 class Engine;
 class EventList;
 class ZoneManager;
+class KeyMap;
 class QuickControlAssignments;
 class ModuleParameterTable;
 class ComponentBase;
@@ -41,8 +43,18 @@ public:
     ~ModuleProcessor() override;
 
     // Plug-in kit side.
+    // The kit's: keeps the host context.
+    tresult initialize(Korvane::FUnknown* context) override;
     tresult terminate() override;
     tresult setActive(bool state) override;
+    // Reads the module parameter stream written by the document side. The whole stream is read and checked
+    // before anything is applied, so a refused stream leaves the module as it was: invalid argument for
+    // another version (or no stream), -1000 for more than kMaxStateEntries entries, the stream's error (or
+    // kResultFalse) for a short read. Plain values go to setParameterFromState, data values to
+    // setParameterData.
+    tresult setState(Korvane::IBStream* state) override;
+    // The last release while a host context is still held terminates the module first.
+    Korvane::uint32 release() override;
     // The kit's; on success the sample period follows the rate.
     tresult setupProcessing(Korvane::Qev::ProcessSetup& setup) override;
     // Keeps the state; answers not implemented (the kit's default answer).
@@ -73,6 +85,11 @@ public:
     virtual bool handlesParameterDirectly(uint32 id);
     virtual void setParameter(uint32 id, double value);
     virtual double getParameter(uint32 id);
+    // Data-valued parameter: a shared component that does not hold this data as its default is first replaced
+    // by a private copy; the component then reads the data for the identifier's lower 16 bits.
+    virtual void setParameterData(uint32 id, Korvane::IBStream* stream);
+    // The component writes the data; -1 when there is no table or component.
+    virtual int32 getParameterData(uint32 id, Korvane::IBStream* stream);
     virtual bool prepareParameterValue(uint32 id, double value);
     // Queues the change for this module with the engine (a point at offset 0 of its input changes).
     virtual void postParameterChange(Engine* engine, uint32 id, int64 position, double value, bool fromQueue);
@@ -97,6 +114,13 @@ public:
     Ombrix::ComponentBase* getPrivateComponent(int32 group);
     bool componentsWereReplaced() const { return componentsReplaced; }
 
+    static constexpr int32 kMaxStateEntries = 4096;
+    static constexpr tresult kTooManyStateEntries = -1000;
+    // Value restored from a state: set only when prepareParameterValue says it must be (a value equal to the
+    // default of a shared component leaves it shared).
+    void setParameterFromState(uint32 id, double value);
+    void setParameterWithAssignments(uint32 id, double value) { setParameter(id, value); }
+
     bool isUnprocessed(const EngineProcessData& data) const { return data.blockPosition() >= processedUpTo; }
     void markProcessed(const EngineProcessData& data) { processedUpTo = data.blockPosition() + data.numSamples; }
     bool isBehind(const EngineProcessData& data) const { return processedUpTo < data.samplePosition; }
@@ -115,11 +139,19 @@ public:
     // hands that reference to its idle pass, so that the audio thread never frees the module.
     bool clearChangesPendingKeepReference() { return changesPending.exchange(false, std::memory_order_acq_rel); }
 
+    // Set by the document that drives the processor: the identifier of its parameter proxy and its own
+    // identifier (voices, conditions and scripts find the document of a processor by the second).
+    void setDocumentId(const Korvane::FUID& id) { documentId = id; }
+    const Korvane::FUID& getDocumentId() const { return documentId; }
+    void setOwnerId(const Korvane::FUID& id) { ownerId = id; }
+    const Korvane::FUID& getOwnerId() const { return ownerId; }
+
     // The processors directly below this one that the engine's set-up and state walks reach, in walk order;
     // recursive: whether the walk goes below containers' own modules. Off the audio thread.
     virtual void collectTreeChildren(std::vector<ModuleProcessor*>& children, bool recursive);
 
     const Korvane::Qev::AudioBusBuffers* getOutputBus() const { return outputBus; }
+    EventList* getOutputEvents() const { return outputEvents; }
     ParameterChanges& inputChanges() { return inChanges; }
     ParameterChanges& outputChanges() { return outChanges; }
     bool isProcessing() const { return processing; }
@@ -134,6 +166,11 @@ public:
     ModuleProcessor* zoneListPrev = nullptr;
     ModuleProcessor* zoneListNext = nullptr;
     bool finished = false;
+    // A MIDI module that feeds zones: its own key map (owned, freed with the module) and the second link,
+    // through which the zone manager lists it as a note source.
+    KeyMap* keyMap = nullptr;
+    ModuleProcessor* noteSourcePrev = nullptr;
+    ModuleProcessor* noteSourceNext = nullptr;
 
     // Links of the engine's lock-free list of modules with pending parameter work (only the engine uses them).
     ModuleProcessor* pendingNext = nullptr;
@@ -155,6 +192,8 @@ protected:
     Korvane::Qev::AudioBusBuffers* outputBus = nullptr;
     void* connectionExtra = nullptr;
     double samplePeriod = 1.0 / 44100.0;
+    Korvane::FUID documentId;
+    Korvane::FUID ownerId;
     // The engine the module reports to (set when it is queued or placed; read and written from the editing
     // side and the audio thread).
     std::atomic<Engine*> engine{nullptr};
@@ -168,6 +207,27 @@ protected:
     std::atomic<bool> terminated{false};
     std::atomic<bool> changesPending{false};
     bool processing = false;
+};
+
+// A module with speaker arrangements for its input and output (both stereo at construction); the base of the
+// MIDI and effect module processors.
+class QevModuleProcessor : public ModuleProcessor {
+public:
+    static constexpr Korvane::Qev::SpeakerArrangement kStereo = 3;
+
+    virtual void setArrangements(Korvane::Qev::SpeakerArrangement input, Korvane::Qev::SpeakerArrangement output) {
+        inputArrangement = input;
+        outputArrangement = output;
+    }
+    virtual Korvane::Qev::SpeakerArrangement getOutputArrangement() { return outputArrangement; }
+    virtual Korvane::Qev::SpeakerArrangement getInputArrangement() { return inputArrangement; }
+    using ModuleProcessor::process;
+    // Does nothing; the concrete modules process.
+    int32 process(EngineProcessData&) override { return 1; }
+
+protected:
+    Korvane::Qev::SpeakerArrangement inputArrangement = kStereo;
+    Korvane::Qev::SpeakerArrangement outputArrangement = kStereo;
 };
 
 } // namespace Ombrix

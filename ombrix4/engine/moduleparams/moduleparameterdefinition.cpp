@@ -1,9 +1,12 @@
 #include "ombrix4/engine/moduleparams/moduleparameterdefinition.h"
 
 #include "base/core/text/wideliteralcache.h"
+#include "base/platform/values/ufloatvalue.h"
+#include "base/platform/values/uintdefvalue.h"
 #include "ombrix4/engine/parameters/parametertypelist.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -267,6 +270,26 @@ void destroyTable(ModuleParameterDefinitionTable& table) {
 
 ModuleParameterDefinitionTable::~ModuleParameterDefinitionTable() {
     destroyTable(*this);
+}
+
+Korvane::UValue* createParameterValue(const ModuleParameterDefinition& definition) {
+    Korvane::UValue* value = definition.type ? definition.type->createValue() : new Korvane::UFloatValue(0., 1.);
+    if (!value) return nullptr;
+    const float normalized = static_cast<float>(definition.defaultValue);
+    if (value->isTypeOf("UFloatValue")) {
+        auto* floatValue = static_cast<Korvane::UFloatValue*>(value);
+        floatValue->setNormalized(normalized);
+        if (value->isTypeOf("UFloatDefValue"))
+            static_cast<Korvane::UFloatDefValue*>(value)->setDefault(floatValue->getFloatValue());
+        if (definition.flags & ModuleParameterDefinition::kUseStep)
+            floatValue->setStep(static_cast<float>(definition.step));
+    } else {
+        const double minimum = value->getMin(), maximum = value->getMax();
+        value->setValue(static_cast<int32>(std::lround(minimum + (maximum - minimum) * normalized)));
+        if (value->isTypeOf("UIntDefValue")) static_cast<Korvane::UIntDefValue*>(value)->setDefault(value->getValue());
+    }
+    if (definition.flags & ModuleParameterDefinition::kUseStep) value->setStepwise(true);
+    return value;
 }
 
 } // namespace Ombrix

@@ -58,6 +58,12 @@ void initParameterDefinitionUntitled(ModuleParameterDefinition& definition, uint
 bool fillParameterInfo(const ModuleParameterDefinition& definition, Korvane::Qev::ParameterInfo& info);
 // Only identifier, step count, default, unit and flags (texts untouched). False without a type.
 bool fillParameterInfoNumbers(const ModuleParameterDefinition& definition, Korvane::Qev::ParameterInfo& info);
+// A new editor value for the parameter (one reference, owned by the caller): the type's value, or a plain
+// float value from 0 to 1 without a type. It is set to the default (a normalized 32-bit float: float values
+// take it as their position in the range, integer values the nearest whole number at that position); a float
+// or integer value with a default takes that value as its default; with kUseStep a float value steps by the
+// definition's step and the value is marked stepwise.
+Korvane::UValue* createParameterValue(const ModuleParameterDefinition& definition);
 
 //------------------------------------------------------------------------------------------------------
 // Hosted effects: tables filled from the plug-in interface's descriptions or from the effect's own

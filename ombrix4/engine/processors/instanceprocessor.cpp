@@ -1,8 +1,10 @@
 #include "ombrix4/engine/processors/instanceprocessor.h"
 
 #include "ombrix4/engine/core/engine.h"
+#include "ombrix4/engine/moduleparams/moduleparametertable.h"
 #include "ombrix4/engine/parameters/parametertypelist.h"
 #include "ombrix4/engine/processors/slotprocessor.h"
+#include "ombrix4/engine/ramsave/ramsavedata.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +22,7 @@ struct InstanceParameterTypes {
     ParameterTypeInt fadeOut{5, 100, u"", u"%.0f"};
     ParameterTypeIntWithMinText latchController{-1, 255, u"", u"%.0f", u"-"};
     ParameterTypeMask mask;
+    ParameterTypeRAMSaveData ramSaveData;
 };
 
 const InstanceParameterTypes& instanceTypes() {
@@ -57,9 +60,53 @@ const ParameterType* InstanceProcessor::getInstanceParameterType(uint32 id) {
         return &t.offOn;
     case kBypassMask:
         return &t.mask;
+    case kRAMSaveData:
+        return &t.ramSaveData;
     default:
-        return nullptr; // 101 (RAM save data) is data-valued
+        return nullptr;
     }
+}
+
+const ModuleParameterTable* InstanceProcessor::getParameterTable() {
+    struct Row {
+        uint32 id;
+        const char16* title;
+        const char8* name;
+        double defaultValue;
+        uint32 flags;
+    };
+    static const Row rows[] = {
+        {kVolume, u"Volume", "Vol", 0.5, 0},
+        {kTune, u"Tune", "Tune", 0.5, 0},
+        {kMaxVoices, u"MaxVoices", "MaxVoices", 127.0 / 1023.0, 0},
+        {kMaxCPU, u"MaxCPU", "MaxCPU", 8.0 / 9.0, 0},
+        {kZoneSoloCount, u"ZoneSoloCount", "ZoneSoloCount", 0, 0},
+        {kLayerSoloCount, u"LayerSoloCount", "LayerSoloCount", 0, 0},
+        {kSlotSoloCount, u"SlotSoloCount", "SlotSoloCount", 0, 0},
+        {kEcoMode, u"Eco Mode", "EcoMode", 0, 0},
+        {kVoiceFadeOut, u"Hard Steal Time", "VoiceFadeOut", 0, 0},
+        {kLatchResetController, u"Latch Controller", "LatchResetController", 0, 0},
+        {kHoldReset, u"Latch Reset", "HoldReset", 0, 0},
+        {kNoteOnVelToNoteOff, u"Note On To Note Off Velocity", "NoteOnVelToNoteOff", 0, 0},
+        {kEnableNRPN, u"Enable NRPN", "EnableNRPN", 0, 0},
+        {kMidiReset, u"MidiReset", "MidiReset", 0, 0},
+        {kBypass, u"Bypass", "Bypass", 0, ModuleParameterDefinition::kBypass},
+        {kBypassMask, u"BypassMask", "BypassMask", 0, 0},
+        {kRAMSaveData, u"RAM save data", "RAMSaveData", 0, ModuleParameterDefinition::kDataValued},
+    };
+    static constexpr int32 kCount = static_cast<int32>(sizeof rows / sizeof rows[0]);
+    static ModuleParameterDefinition definitions[kCount];
+    static ModuleParameterTable table;
+    static const bool built = [] {
+        for (int32 i = 0; i < kCount; ++i)
+            initParameterDefinition(definitions[i], rows[i].id, rows[i].title, rows[i].name,
+                                    getInstanceParameterType(rows[i].id), rows[i].defaultValue, 0.0, 0, rows[i].flags);
+        table.addDefinitions(definitions, kCount);
+        table.finish();
+        return true;
+    }();
+    (void)built;
+    return &table;
 }
 
 InstanceProcessor::InstanceProcessor() {

@@ -65,6 +65,8 @@ public:
     bool wantsMultiCore() override { return lastActiveSlot.load(std::memory_order_relaxed) > 0; }
     void setParameter(uint32 id, double value) override;
     void collectTreeChildren(std::vector<ModuleProcessor*>& children, bool recursive) override;
+    // The 17 instance parameters (identifier, title, attribute name, type, default, flags).
+    const ModuleParameterTable* getParameterTable() override;
 
     // Editing side.
     bool insertSlot(int32 index, SlotProcessor* slot);
@@ -90,6 +92,7 @@ public:
     int32 getBypassMask() const { return bypassMask; }
     const PitchContext& getPitchContext() const { return pitch; }
 
+    // The type of an instance parameter; null for any other identifier.
     static const ParameterType* getInstanceParameterType(uint32 id);
 
 private:

@@ -44,10 +44,7 @@ void ZoneManager::ModuleList::unlink(ModuleProcessor* m) {
     --count;
 }
 
-ZoneManager::ZoneManager() {
-    for (auto& row : keyMap)
-        row.reserve(4);
-}
+ZoneManager::ZoneManager() = default;
 
 ZoneManager::~ZoneManager() {
     while (active.first) {
@@ -57,40 +54,23 @@ ZoneManager::~ZoneManager() {
         m->release();
     }
     clearLists();
-    for (auto& row : keyMap) {
-        for (ZoneProcessor* z : row)
-            z->release();
-        row.clear();
-    }
 }
 
 int32 ZoneManager::zonesOnKey(int32 key) const {
-    return key >= 0 && key < 128 ? static_cast<int32>(keyMap[key].size()) : 0;
+    return static_cast<int32>(defaultKeyMap.zonesOf(key).size());
 }
 
 void ZoneManager::registerZone(ZoneProcessor* zone) {
     if (!zone || zone->registered) return;
-    const int32 low = std::clamp(zone->getLowKey(), 0, 127), high = std::clamp(zone->getHighKey(), 0, 127);
-    for (int32 k = low; k <= high; ++k) {
-        zone->addRef();
-        keyMap[k].push_back(zone);
-    }
-    ++mapCount;
+    defaultKeyMap.addZone(zone);
     ++zoneCount;
     zone->registered = true;
 }
 
 void ZoneManager::unregisterZone(ZoneProcessor* zone) {
     if (!zone || !zone->registered) return;
-    const int32 low = std::clamp(zone->getLowKey(), 0, 127), high = std::clamp(zone->getHighKey(), 0, 127);
-    for (int32 k = low; k <= high; ++k) {
-        auto& row = keyMap[k];
-        auto it = std::find(row.begin(), row.end(), zone);
-        if (it == row.end()) continue;
-        row.erase(it);
-        zone->release();
-    }
-    --mapCount;
+    // The caller's reference keeps the zone alive while its map entries go.
+    defaultKeyMap.removeZone(zone);
     --zoneCount;
     if (zone->listed) {
         zone->listed = false;
@@ -115,6 +95,16 @@ void ZoneManager::addBus(ModuleProcessor* bus) {
     bus->clearIdleState();
 }
 
+void ZoneManager::addNoteSource(ModuleProcessor* module) {
+    module->noteSourcePrev = nullptr;
+    module->noteSourceNext = noteSources;
+    if (noteSources) noteSources->noteSourcePrev = module;
+    noteSources = module;
+    ++noteSourceCount;
+    module->addRef();
+    module->clearIdleState();
+}
+
 void ZoneManager::activateZone(ZoneProcessor* zone) {
     active.pushFront(zone);
     zone->addRef();
@@ -129,6 +119,12 @@ void ZoneManager::clearLists() {
             m->listed = false;
             m->release();
         }
+    while (ModuleProcessor* m = noteSources) {
+        noteSources = m->noteSourceNext;
+        m->noteSourcePrev = m->noteSourceNext = nullptr;
+        --noteSourceCount;
+        m->release();
+    }
 }
 
 void ZoneManager::resetHeldNotes() {
@@ -252,8 +248,8 @@ void ZoneManager::trackMono(EngineProcessData& data, EventList& events) {
             events.addEvent(made[m].event);
 }
 
-void ZoneManager::activateFrom(EngineProcessData& data, EventList* events) {
-    if (!events || mapCount == 0) return;
+void ZoneManager::activateFrom(EngineProcessData& data, EventList* events, const KeyMap* map) {
+    if (!events || !map || map->isEmpty()) return;
     int32 start = 0;
     const int32 end = data.numSamples;
     const int32 n = events->getEventCount();
@@ -276,7 +272,7 @@ void ZoneManager::activateFrom(EngineProcessData& data, EventList* events) {
         if (key < 0 || key > 127) continue;
         const int32 v = static_cast<int32>(std::lround(velocity * 127.0f));
         const bool flagged = (e.flags & 0x4000) != 0;
-        for (ZoneProcessor* zone : keyMap[key])
+        for (ZoneProcessor* zone : map->zonesOf(key))
             if (!zone->listed && zone->acceptsTrigger(v, flagged)) activateZone(zone);
     }
 }
@@ -299,7 +295,9 @@ void ZoneManager::processBlock(EngineProcessData& data, EventList* events, Modul
             m->process(data);
         m = next;
     }
-    activateFrom(data, events);
+    activateFrom(data, events, &defaultKeyMap);
+    for (ModuleProcessor* source = noteSources; source; source = source->noteSourceNext)
+        activateFrom(data, source->getOutputEvents(), source->keyMap);
     ZoneProcessor* deferred = nullptr;
     ZoneProcessor** deferredTail = &deferred;
     for (ModuleProcessor* m = active.first; m;) {

@@ -11,14 +11,24 @@
 
 #include "ombrix4/engine/core/engineprocessdata.h"
 #include "ombrix4/engine/events/eventlist.h"
+#include "ombrix4/engine/zones/keymap.h"
 
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace Ombrix {
 
 class ModuleProcessor;
 class ZoneProcessor;
+
+// True when two iterators of a linked list or an array designate the same node or element: their first
+// machine words are equal. Ends iteration loops over the engine's lists.
+template <class Iterator> bool iteratorEquals(const Iterator& a, const Iterator& b) {
+    static_assert(std::is_trivially_copyable_v<Iterator> && sizeof(Iterator) >= sizeof(void*));
+    return std::memcmp(&a, &b, sizeof(void*)) == 0;
+}
 
 class ZoneManager {
 public:
@@ -38,8 +48,11 @@ public:
     void unregisterZone(ZoneProcessor* zone);
     void addMidiModule(ModuleProcessor* module);
     void addBus(ModuleProcessor* bus);
+    // A MIDI module that owns a key map: its output events activate the zones of its map (it is listed
+    // through its second link, without the listed byte).
+    void addNoteSource(ModuleProcessor* module);
     void activateZone(ZoneProcessor* zone);
-    // Lets go of the MIDI modules and buses (the program re-registers its tree after a change).
+    // Lets go of the MIDI modules, buses and note sources (the program re-registers its tree after a change).
     void clearLists();
     // Forgets the held notes of both trackers and resets every MIDI module.
     void resetHeldNotes();
@@ -61,6 +74,7 @@ public:
     int32 getActiveZoneCount() const { return active.count.load(std::memory_order_relaxed); }
     int32 getMidiModuleCount() const { return midiModules.count.load(std::memory_order_relaxed); }
     int32 getBusCount() const { return buses.count.load(std::memory_order_relaxed); }
+    int32 getNoteSourceCount() const { return noteSourceCount; }
     int32 zonesOnKey(int32 key) const;
     uint32 getBusSilence() const { return busSilence; }
 
@@ -85,15 +99,18 @@ private:
     void removeFromList(ModuleList& list, ModuleProcessor* m, bool setsStructure);
     void trackRetrigger(EngineProcessData& data, EventList& events);
     void trackMono(EngineProcessData& data, EventList& events);
-    void activateFrom(EngineProcessData& data, EventList* events);
+    void activateFrom(EngineProcessData& data, EventList* events, const KeyMap* map);
     void runZone(EngineProcessData& data, ZoneProcessor* zone);
 
-    std::vector<ZoneProcessor*> keyMap[128]; // the default key map, one row per key
-    int32 mapCount = 0;
+    // Zones below no MIDI module of the program. Until containers list their MIDI modules, which then own the
+    // maps of the zones below them, every zone registers here.
+    KeyMap defaultKeyMap;
     int32 zoneCount = 0;
     ModuleList active;
     ModuleList midiModules;
     ModuleList buses;
+    ModuleProcessor* noteSources = nullptr; // through the modules' second link
+    int32 noteSourceCount = 0;
     std::atomic<bool> structureChanged{true}; // also set from the editing side
     uint32 busSilence = kAllBusesSilent;
     ModuleProcessor* program = nullptr;

@@ -1,5 +1,7 @@
 #include "ombrix4/engine/moduleparams/moduleparameterdefinition.h"
 
+#include "base/platform/values/ufloatvalue.h"
+#include "base/platform/values/uintdefvalue.h"
 #include "ombrix4/engine/parameters/parametertypelist.h"
 #include "ombrix4/engine/parameters/shared/sharedparametertypes.h"
 
@@ -349,6 +351,59 @@ TEST(ModuleParam, ParameterInfoNeedsAType) {
     EXPECT_EQ(info.unitID, 3);
     EXPECT_EQ(info.flags, 0x8000001);
     EXPECT_EQ(str(info.title), u"keep");
+}
+
+TEST(ModuleParam, ParameterValueStartsAtTheDefault) {
+    static const ParameterTypeFloat floatType(-10.0, 10.0, nullptr, nullptr, 2);
+    static const ParameterTypeInt intType(0, 8, nullptr, nullptr);
+    struct Case {
+        const ParameterType* type;
+        double defaultValue;
+        bool floating;
+        double expected; // the value (and the default, where the value has one)
+        bool hasDefault; // a value with a default of its own
+    };
+    const Case cases[] = {
+        {nullptr, 0.25, true, 0.25, false},  // without a type: a float value from 0 to 1
+        {&floatType, 0.75, true, 5.0, true}, // the type's float value, in its plain range
+        {&intType, 0.5, false, 4.0, true},   // the type's integer value, the nearest whole number
+        {&intType, 0.3, false, 2.0, true},
+    };
+    for (const Case& c : cases) {
+        ModuleParameterDefinition d;
+        initParameterDefinitionUntitled(d, 7, "P", c.type, c.defaultValue, 0.0, 0, 0);
+        Korvane::UValue* value = createParameterValue(d);
+        ASSERT_NE(value, nullptr);
+        if (c.floating) {
+            ASSERT_TRUE(value->isTypeOf("UFloatValue"));
+            auto* f = static_cast<Korvane::UFloatValue*>(value);
+            EXPECT_NEAR(f->getFloatValue(), c.expected, 1e-5) << c.defaultValue;
+            ASSERT_EQ(value->isTypeOf("UFloatDefValue"), c.hasDefault);
+            if (c.hasDefault) {
+                EXPECT_NEAR(static_cast<Korvane::UFloatDefValue*>(value)->getDefault(), c.expected, 1e-5);
+            }
+        } else {
+            ASSERT_TRUE(value->isTypeOf("UIntDefValue"));
+            EXPECT_EQ(value->getValue(), static_cast<int32>(c.expected)) << c.defaultValue;
+            EXPECT_EQ(static_cast<Korvane::UIntDefValue*>(value)->getDefault(), static_cast<int32>(c.expected));
+        }
+        value->release();
+    }
+}
+
+TEST(ModuleParam, ParameterValueTakesTheStepOnlyWhenAsked) {
+    for (const bool useStep : {false, true}) {
+        ModuleParameterDefinition d;
+        initParameterDefinitionUntitled(d, 7, "P", nullptr, 0.5, 0.125, 0,
+                                        useStep ? ModuleParameterDefinition::kUseStep : 0u);
+        Korvane::UValue* value = createParameterValue(d);
+        ASSERT_NE(value, nullptr);
+        auto* f = static_cast<Korvane::UFloatValue*>(value);
+        EXPECT_DOUBLE_EQ(f->getStepSetting(), useStep ? 0.125 : 0.0);
+        EXPECT_EQ(value->isStepwise(), useStep);
+        EXPECT_NEAR(f->getFloatValue(), 0.5, 1e-6);
+        value->release();
+    }
 }
 
 } // namespace

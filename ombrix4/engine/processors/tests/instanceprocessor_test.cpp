@@ -3,9 +3,12 @@
 #include "ombrix4/engine/processors/instanceprocessor.h"
 #include "ombrix4/engine/processors/slotprocessor.h"
 
+#include "ombrix4/engine/moduleparams/moduleparametertable.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace Ombrix::EngineTest {
 namespace {
@@ -164,7 +167,8 @@ TEST(InstanceProcessor, ParameterValues) {
     EXPECT_FLOAT_EQ(instance->getVolumeGain(), 1.0f);
     instance->setParameter(InstanceProcessor::kTune, 0.75);
     EXPECT_NEAR(instance->getTuneRatio(), std::pow(2.0, 50.0 / 1200.0), 1e-12);
-    EXPECT_EQ(InstanceProcessor::getInstanceParameterType(101), nullptr);
+    ASSERT_NE(InstanceProcessor::getInstanceParameterType(101), nullptr); // the RAM save data type
+    EXPECT_EQ(InstanceProcessor::getInstanceParameterType(101)->getTypeCode(), ParameterType::kTypeData);
     EXPECT_EQ(InstanceProcessor::getInstanceParameterType(12), nullptr);
     instance->setAllBusesToMainOutput(true);
     EXPECT_EQ(instance->outputBusOf(3), 0);
@@ -224,6 +228,36 @@ TEST(TreeWalks, PreparingWhileNotProcessingSetsNothingUpAndASlotWalkWithoutRecur
     }
     slot->release();
     program->release();
+}
+
+TEST(InstanceProcessor, ParameterTableListsTheSeventeenParameters) {
+    auto* instance = new InstanceProcessor;
+    const ModuleParameterTable* table = instance->getParameterTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->count(), 17);
+    struct Case {
+        uint32 id;
+        const char* name;
+        double defaultValue;
+        uint32 flags;
+    };
+    const Case cases[] = {
+        {10, "Vol", 0.5, 0},        {20, "MaxVoices", 127.0 / 1023.0, 0}, {21, "MaxCPU", 8.0 / 9.0, 0},
+        {26, "VoiceFadeOut", 0, 0}, {99, "Bypass", 0, 0x10000},           {101, "RAMSaveData", 0, 0x100000},
+    };
+    for (const Case& c : cases) {
+        const ModuleParameterDefinition* d = table->definitionOf(c.id);
+        ASSERT_NE(d, nullptr) << c.id;
+        EXPECT_STREQ(d->name, c.name);
+        EXPECT_DOUBLE_EQ(d->defaultValue, c.defaultValue) << c.id;
+        EXPECT_EQ(d->flags, c.flags) << c.id;
+        EXPECT_EQ(d->type, InstanceProcessor::getInstanceParameterType(c.id)) << c.id;
+    }
+    EXPECT_EQ(std::u16string(table->definitionOf(29)->title.text16()), u"Note On To Note Off Velocity");
+    EXPECT_EQ(table->definitionOf(12), nullptr);
+    for (int32 i = 0; i < table->count(); ++i) // every row has its type
+        EXPECT_NE(table->definitionAt(i).type, nullptr) << table->definitionAt(i).id;
+    instance->release();
 }
 
 } // namespace

@@ -232,5 +232,100 @@ TEST(ZoneManager, ModulesAndBusesRunEveryBlockAndLeaveWhenFinishedOrDetached) {
     bus->release();
 }
 
+TEST(KeyMap, RowsHoldOneReferencePerKeyOfTheRange) {
+    auto* zone = new TestZone(60, 64);
+    auto* other = new TestZone(62, 62);
+    {
+        KeyMap map;
+        map.addZone(zone);
+        map.addZone(other);
+        EXPECT_EQ(map.getZoneCount(), 2);
+        for (int32 k = 0; k < 128; ++k)
+            EXPECT_EQ(map.zonesOf(k).size(), size_t((k >= 60 && k <= 64) + (k == 62))) << k;
+        EXPECT_TRUE(map.zonesOf(-1).empty());
+        EXPECT_TRUE(map.zonesOf(128).empty());
+        EXPECT_EQ(map.zonesOf(62)[0], zone); // in the order added
+        map.removeZone(zone);
+        EXPECT_EQ(map.getZoneCount(), 1);
+        for (int32 k = 0; k < 128; ++k)
+            ASSERT_EQ(map.zonesOf(k).size(), size_t(k == 62)) << k;
+        // A zone that is not in a row removes nothing from it.
+        auto* stranger = new TestZone(62, 62);
+        map.removeZone(stranger);
+        EXPECT_EQ(map.zonesOf(62).size(), 1u);
+        stranger->release();
+    } // the map releases what it still holds
+    zone->release();
+    other->release();
+}
+
+TEST(ZoneManager, NoteSourcesActivateTheZonesOfTheirOwnMap) {
+    Rig rig;
+    auto* below = new TestZone(72, 72, 2); // a zone below the MIDI module: only in the module's map
+    auto* plain = new TestZone(72, 72, 2); // a zone of the default map
+    plain->setZoneManager(&rig.manager);
+    auto* module = new RecordingProcessor(4);
+    module->keyMap = new KeyMap;
+    module->keyMap->addZone(below);
+    EventList moduleOut;
+    ConnectionRecord connection;
+    connection.outputEvents = &moduleOut;
+    module->connectBuffers(connection);
+    rig.manager.addNoteSource(module);
+    EXPECT_EQ(rig.manager.getNoteSourceCount(), 1);
+    EXPECT_FALSE(module->listed); // note sources are listed through their second link only
+
+    {
+        Event e = note(kEventNoteOn, 5, 72);
+        moduleOut.addEvent(e);
+    }
+    rig.run({}); // nothing on the program's input
+    EXPECT_EQ(below->processed, 1);
+    EXPECT_EQ(plain->processed, 0);
+
+    moduleOut.clear();
+    rig.run({note(kEventNoteOn, 5, 72)}); // the program's input reaches the default map only
+    EXPECT_EQ(plain->processed, 1);
+    EXPECT_EQ(below->processed, 2);
+
+    rig.manager.clearLists();
+    EXPECT_EQ(rig.manager.getNoteSourceCount(), 0);
+    EXPECT_EQ(module->noteSourceNext, nullptr);
+    module->release(); // frees its map, which releases its zone entries
+    plain->setZoneManager(nullptr);
+    plain->release();
+    below->release();
+}
+
+TEST(ZoneManager, NoteSourcesAreLetGoWithTheManager) {
+    auto* module = new RecordingProcessor(4);
+    module->addRef(); // the test's second reference proves the manager gives its own back
+    {
+        ZoneManager manager;
+        manager.addNoteSource(module);
+        auto* onlyListed = new RecordingProcessor(4);
+        manager.addNoteSource(onlyListed);
+        onlyListed->release(); // now only the manager holds it (ASan would report it if it were kept)
+        EXPECT_EQ(manager.getNoteSourceCount(), 2);
+        module->release(); // now only the manager and the test's first reference
+    }
+    EXPECT_EQ(module->noteSourceNext, nullptr);
+    module->release();
+}
+
+TEST(ZoneManager, IteratorsAreEqualWhenTheirFirstWordsAre) {
+    int values[3] = {1, 2, 3};
+    int* a = values;
+    int* b = values + 1;
+    EXPECT_TRUE(iteratorEquals(a, a));
+    EXPECT_FALSE(iteratorEquals(a, b));
+    struct ListIterator {
+        void* node;
+        int extra;
+    };
+    EXPECT_TRUE(iteratorEquals(ListIterator{values, 1}, ListIterator{values, 2})); // only the node counts
+    EXPECT_FALSE(iteratorEquals(ListIterator{values, 1}, ListIterator{values + 2, 1}));
+}
+
 } // namespace
 } // namespace Ombrix::EngineTest
