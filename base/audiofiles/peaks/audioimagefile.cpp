@@ -1,5 +1,7 @@
 #include "base/audiofiles/peaks/audioimagefile.h"
+#include "base/audiofiles/peaks/peakimagesupport.h"
 
+#include "base/audiofiles/access/audiobufferpool.h"
 #include "base/audiofiles/accessor/audioaccessor.h"
 #include "base/audiofiles/streams/audiostream.h"
 #include "base/core/streams/ffiletype.h"
@@ -216,8 +218,8 @@ int32 audioImagePathHash(const std::u16string& text) {
 }
 
 const FFileType& peakFileType() {
-    static FFileType* type =
-        new FFileType("Audio Image File", "PEAK", "peak", "peak", "application/x-vnd.Korvane-Peak", "com.korvane.peak");
+    static FFileType* type = new FFileType("Audio Image File", "PEAK", "peak", "peak", "application/x-vnd.Korvane-Peak",
+                                           "com.korvane.peakfile");
     return *type;
 }
 
@@ -494,6 +496,10 @@ AudioImageFile* AudioImageFile::findAudioImageFile(AudioStream* stream, const st
 }
 
 // ---- AudioImageCache ----
+
+AudioImageCache::~AudioImageCache() {
+    if (blockTable.getCapacity() > 0) peakBlockPool().release(blockTable);
+}
 
 bool AudioImageCache::getPair(int64 index, PeakPair& pair) {
     if (index < 0 || index >= count()) return false;

@@ -3,6 +3,7 @@
 // of one stream; an in-memory coarse level serves strongly zoomed-out readers.
 #pragma once
 
+#include "base/audiofiles/access/audiobuffer.h"
 #include "base/core/object/cmobject.h"
 #include "base/core/object/fuid.h"
 
@@ -138,6 +139,8 @@ private:
 class AudioImageCache : public IAudioImageAccessor {
 public:
     explicit AudioImageCache(int64 pairs) : pairs(static_cast<size_t>(pairs)) {}
+    // Gives its block table back to the peak block pool.
+    ~AudioImageCache() override;
     int32 getFramesPerPair() override { return AudioImageFile::kCoarseFrames; }
     bool getPair(int64 index, PeakPair& pair) override;
     // Grows the level to the pair count (new pairs zero).
@@ -145,8 +148,15 @@ public:
     void setPair(int64 index, const PeakPair& pair);
     int64 count() const { return static_cast<int64>(pairs.size()); }
 
+    // The block length and the block table (taken from the peak block pool by setupImageCacheBlocks).
+    int32 getBlockLength() const { return blockLength; }
+    const AudioBuffer& getBlockTable() const { return blockTable; }
+
 private:
+    friend void setupImageCacheBlocks(AudioImageCache& cache, int32 blockLength, int32 blockCount);
     std::vector<PeakPair> pairs;
+    int32 blockLength = 0;
+    AudioBuffer blockTable;
 };
 
 // Reads the fine pairs of a peak file through a window of 4096 pairs.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/core/text/fstring.h"
-#include "base/ui/translation/translatedtext.h"
+#include "base/core/text/translatedtext.h"
 
 namespace Korvane {
 

@@ -1,6 +1,6 @@
 #include "ombrix4/engine/pendingrefs/pendingreferences.h"
 
-#include "base/ui/translation/translatedtext.h"
+#include "base/core/text/translatedtext.h"
 #include "ombrix4/documents/actionprocessor.h"
 #include "ombrix4/documents/objectdoc.h"
 

@@ -9,7 +9,7 @@
 #include "base/core/text/fstring.h"
 #include "base/io/files/ffilesystem.h"
 #include "base/io/streams/fblockstream.h"
-#include "base/ui/translation/translatedtext.h"
+#include "base/core/text/translatedtext.h"
 #include "ombrix4/streaming/compressed/vm3cfileaccessstream.h"
 #include "ombrix4/streaming/compressed/vm3csamplestreaminfo.h"
 #include "ombrix4/streaming/compressed/vm3decoderstream.h"

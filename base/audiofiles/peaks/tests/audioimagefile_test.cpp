@@ -4,6 +4,7 @@
 #include "base/audiofiles/accessor/audioaccessor.h"
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/peaks/audioimagefile.h"
+#include "base/audiofiles/peaks/peakimagesupport.h"
 #include "base/audiofiles/tests/audiofiletesthelpers.h"
 #include "base/audiofiles/wave/wavefilehandler.h"
 #include "base/os/tests/programs.h"
@@ -146,6 +147,11 @@ TEST_F(AfPeakFile, MonoFileOfAThousandFrames) {
     AudioImageFile image(audio.file, folder.file("short.peak"), false);
     ASSERT_TRUE(image.build());
     EXPECT_EQ(readFile(folder.file("short.peak")).size(), 128u);
+    // Dropping the image's cache forgets its pairs and its coarse level.
+    ASSERT_GT(image.getPairCount(), 0u);
+    dropImageCache(image);
+    EXPECT_EQ(image.getPairCount(), 0u);
+    EXPECT_EQ(image.createAccessor(0, 1000, 1, 8192.0), nullptr);
 }
 
 TEST_F(AfPeakFile, ReusedWhileUnchangedRebuiltWhenChangedOrDamaged) {

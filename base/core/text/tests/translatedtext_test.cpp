@@ -1,4 +1,4 @@
-#include "base/ui/translation/translatedtext.h"
+#include "base/core/text/translatedtext.h"
 
 #include <gtest/gtest.h>
 
