@@ -5,6 +5,7 @@
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
 #include "base/io/paths/ipath.h"
+#include "base/os/settings/ossettingsfile.h"
 #include "base/plugininterface/entry/qevmessage.h"
 #include "base/plugininterface/interfaces/iattributelist.h"
 #include "base/plugininterface/interfaces/icomponent.h"
@@ -14,6 +15,7 @@
 #include "ombrix4/documents/actionprocessor.h"
 
 #include <new>
+#include <string>
 
 namespace Ombrix {
 
@@ -212,25 +214,19 @@ int32 loadModuleState(IBStream* stream, FUnknown* module, bool undoable) {
 int32 saveModulePreset(FUnknown* pathObject, FUnknown* module) {
     FNPath* path = nativePathOf(pathObject);
     if (!path) return -1;
-    // The state goes to a temporary file beside the preset, which replaces the preset only once it is
-    // whole: a failed save leaves an existing preset as it was.
-    Korvane::String text;
-    path->getFullPath(text);
-    text.append(Korvane::String(".saving"));
-    IPtr<FNPath> temporary(new (std::nothrow) FNPath(text, FNPath::kFile), false);
-    FNFileSystem& files = FNFileSystem::instance();
-    FStream* stream = temporary ? files.createStream(temporary.get(), kOpenForWriting) : nullptr;
-    if (!stream) {
-        path->release();
-        return -1;
+    // The state is made in memory and replaces the preset in one step once it is whole: a failed save
+    // leaves an existing preset as it was, and no reader ever sees a part.
+    std::string target;
+    IPtr<FMemoryStream> memory(new (std::nothrow) FMemoryStream, false);
+    int32 result = -1;
+    if (memory && FNFileSystem::getNativeText(*path, target)) {
+        result = saveModuleState(static_cast<IBStream*>(memory.get()), module);
+        if (result == 0) {
+            const std::string bytes(reinterpret_cast<const char*>(memory->getData()),
+                                    static_cast<size_t>(memory->getSize()));
+            if (Korvane::Os::replaceWholeFile(target.c_str(), bytes, nullptr) != 0) result = -1;
+        }
     }
-    int32 result = saveModuleState(static_cast<IBStream*>(stream), module);
-    files.closeStream(stream);
-    if (result == 0) {
-        if (files.exists(path)) files.removeFile(path);
-        if (!files.rename(temporary.get(), path->name())) result = -1;
-    }
-    if (result != 0) files.removeFile(temporary.get());
     path->release();
     return result;
 }
