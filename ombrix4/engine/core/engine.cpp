@@ -105,7 +105,7 @@ Engine::~Engine() {
     }
     ModuleProcessor* later = nullptr;
     while (releaseLater.pop(later))
-        later->release();
+        releaseHandedOver(later);
     Korvane::FUnknown* object = nullptr;
     while (deliveries.pop(object))
         object->release();
@@ -355,8 +355,7 @@ void Engine::drainPendingList(EngineProcessData& b) {
         }
         p->pendingCancelled.store(false, std::memory_order_release);
         p->pendingHandled.store(false, std::memory_order_release);
-        if (p->clearChangesPendingKeepReference() && !releaseLater.tryPush(p))
-            droppedReleases.fetch_add(1, std::memory_order_relaxed); // kept alive rather than freed here
+        if (p->clearChangesPendingKeepReference()) handOffRelease(p);
     }
 }
 
@@ -467,7 +466,23 @@ void Engine::releaseOffThisThread(ModuleProcessor* processor) {
         processor->release();
         return;
     }
-    if (!releaseLater.tryPush(processor)) droppedReleases.fetch_add(1, std::memory_order_relaxed);
+    handOffRelease(processor);
+}
+
+void Engine::handOffRelease(ModuleProcessor* processor) {
+    // A processor waits on the stack once, however many references it owes: a processor handed over in
+    // every block takes one node, not one per block.
+    if (processor->releasesOwed.fetch_add(1, std::memory_order_acq_rel) != 0) return;
+    if (!releaseLater.tryPush(processor)) {
+        processor->releasesOwed.fetch_sub(1, std::memory_order_acq_rel);
+        droppedReleases.fetch_add(1, std::memory_order_relaxed); // kept alive rather than freed here
+    }
+}
+
+void Engine::releaseHandedOver(ModuleProcessor* processor) {
+    // The count is taken before the releases: the last one may free the processor.
+    for (Korvane::int32 owed = processor->releasesOwed.exchange(0, std::memory_order_acq_rel); owed > 0; --owed)
+        processor->release();
 }
 
 void Engine::routeHostChanges(ProcessData& data, int32 first, int32 count, int64 blockStart) {
@@ -810,7 +825,7 @@ void Engine::idle() {
     if (ModuleProcessor* preview = previewSlot.latest()) preview->disposeRetired();
     ModuleProcessor* later = nullptr;
     while (releaseLater.pop(later))
-        later->release();
+        releaseHandedOver(later);
     if (ParameterChangeRing* ring = inputRingSlot.latest())
         releaseLater.reserve(static_cast<int64>(ring->capacity()) * 2 + 4096);
     Korvane::FUnknown* object = nullptr;

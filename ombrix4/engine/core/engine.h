@@ -190,7 +190,6 @@ public:
                static_cast<uint32>(controller);
     }
 
-
     // Walks that bring a processor tree to the engine's setup and processing state (off the audio thread).
     void applySetup(const Korvane::Qev::ProcessSetup& setup, ModuleProcessor* processor, bool recursive);
     void applyState(bool state, ModuleProcessor* processor, bool recursive);
@@ -209,6 +208,11 @@ private:
     void readInputRing(ParameterChangeRing* ring);
     // Drops a reference without ever freeing on the audio thread: there it goes to the idle pass.
     void releaseOffThisThread(ModuleProcessor* processor);
+    // Audio thread: one reference of the processor to the idle pass (counted as dropped, and kept, when the
+    // hand-over stack has no node left).
+    void handOffRelease(ModuleProcessor* processor);
+    // Idle side: drops every reference the processor owes.
+    static void releaseHandedOver(ModuleProcessor* processor);
     void routeHostChanges(Korvane::Qev::ProcessData& data, int32 first, int32 count, int64 blockStart);
     void renumberNotes();
     int32 corePass(EngineProcessData& b);

@@ -175,6 +175,9 @@ public:
     // Links of the engine's lock-free list of modules with pending parameter work (only the engine uses them).
     ModuleProcessor* pendingNext = nullptr;
     std::atomic<bool> pendingCancelled{false};
+    // References the audio thread handed to the idle pass and the idle pass has not yet dropped; the
+    // processor waits on the engine's hand-over stack once however many it owes.
+    std::atomic<Korvane::int32> releasesOwed{0};
     std::atomic<bool> pendingHandled{false};
     bool detachRequested = false;
     bool listed = false;

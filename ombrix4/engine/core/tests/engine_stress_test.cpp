@@ -71,5 +71,26 @@ TEST(EngineStress, PostingWhileProcessing) {
     EXPECT_EQ(aliveProcessors.load(), 0);
 }
 
+// A processor that gets a host change in every block is queued in every block; the references the audio
+// thread hands to the idle pass take one node per processor, so blocks without an idle pass between them
+// (a busy or stalled editing side) never run out of nodes, and every reference is dropped at the next idle.
+TEST(EngineStress, AProcessorQueuedInEveryBlockNeverRunsOutOfHandOverNodes) {
+    {
+        EngineHolder engine;
+        auto* p = new Counted;
+        engine->postHostRoutes(makeHostRoutes({{1, p}}));
+        engine->postInstanceProcessor(p);
+        HostBlock block(64);
+        block.addChange(1, 5, 0.5);
+        for (int i = 0; i < 20000; ++i)
+            engine->process(block.data);
+        EXPECT_EQ(engine->getDroppedReleases(), 0);
+        engine->idle();
+        engine->postHostRoutes(nullptr);
+        p->release();
+    }
+    EXPECT_EQ(aliveProcessors.load(), 0);
+}
+
 } // namespace
 } // namespace Ombrix::EngineTest
