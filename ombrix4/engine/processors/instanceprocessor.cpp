@@ -5,6 +5,8 @@
 #include "ombrix4/engine/parameters/parametertypelist.h"
 #include "ombrix4/engine/processors/slotprocessor.h"
 #include "ombrix4/engine/ramsave/ramsavedata.h"
+#include "ombrix4/engine/voices/voicedatapool.h"
+#include "ombrix4/engine/voices/voiceresources.h"
 
 #include <cmath>
 #include <cstring>
@@ -109,11 +111,25 @@ const ModuleParameterTable* InstanceProcessor::getParameterTable() {
     return &table;
 }
 
-InstanceProcessor::InstanceProcessor() {
+InstanceProcessor::InstanceProcessor()
+    : voicePool(new VoiceDataPool(128)), voiceLimiter(new VoiceResourceLimiter(voicePool)),
+      allocPool(new AllocDataPool) {
     instanceTypes();
 }
 
-InstanceProcessor::~InstanceProcessor() = default;
+InstanceProcessor::~InstanceProcessor() {
+    allocPool->release();
+    voiceLimiter->release();
+    voicePool->release();
+}
+
+int32 InstanceProcessor::getVoicesInUse() const {
+    return voicePool->getVoicesInUse();
+}
+
+void InstanceProcessor::resetVoicePeak() {
+    voicePool->setPeakInUse(0);
+}
 
 void InstanceProcessor::setParameter(uint32 id, double value) {
     const ParameterType* type = getInstanceParameterType(id);
@@ -145,8 +161,16 @@ void InstanceProcessor::setParameter(uint32 id, double value) {
     case kBypassMask:
         bypassMask = static_cast<int32>(plain);
         break;
-    default: // voice limits belong to the voice pool; solo counts, MIDI reset, bypass and RAM save data are
-             // carried as values only
+    case kMaxVoices:
+        voicePool->setVoiceCount(static_cast<int32>(plain));
+        break;
+    case kMaxCPU:
+        voiceLimiter->setLoadThreshold(static_cast<float>(plain * 0.01));
+        break;
+    case kVoiceFadeOut:
+        voiceLimiter->hardStealTime = plain;
+        break;
+    default: // solo counts, MIDI reset, bypass and RAM save data are carried as values only
         break;
     }
 }
@@ -194,6 +218,7 @@ void InstanceProcessor::preProcess(EngineProcessData& data) {
     const int32 last = getLastActiveSlot();
     for (int32 i = 0; i <= last && i < count; ++i)
         slots.getProcessing(i)->preProcess(data);
+    voiceLimiter->checkLoad(data.engine ? data.engine->getEngineLoad() : 0.0f, data.processMode);
     if (data.engine) {
         data.engine->setNoteOffVelocityOption(noteOffVelocityFromNoteOn);
         data.engine->setNrpnFlag(nrpnEnabled);
@@ -244,6 +269,7 @@ void InstanceProcessor::postProcess(EngineProcessData& data) {
 void InstanceProcessor::takePosted() {
     ModuleProcessor::takePosted();
     slots.takePosted();
+    voicePool->applyPendingChanges();
     const int32 count = slots.getProcessingCount();
     for (int32 i = 0; i < count; ++i)
         slots.getProcessing(i)->takePosted();
@@ -251,6 +277,7 @@ void InstanceProcessor::takePosted() {
 
 void InstanceProcessor::disposeRetired() {
     slots.disposeRetired();
+    voicePool->onIdle();
     int32 last = 0;
     for (int32 i = 0; i < slots.getCount(); ++i) {
         SlotProcessor* slot = slots.getLatest(i);

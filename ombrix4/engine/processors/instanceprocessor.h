@@ -13,6 +13,9 @@
 namespace Ombrix {
 
 class SlotProcessor;
+class VoiceDataPool;
+class VoiceResourceLimiter;
+class AllocDataPool;
 
 // What one level of the tree contributes to the pitch of everything below it.
 struct PitchContext {
@@ -95,10 +98,20 @@ public:
     // The type of an instance parameter; null for any other identifier.
     static const ParameterType* getInstanceParameterType(uint32 id);
 
+    // The instance's voice resources, shared with every slot's voice-manager tree.
+    VoiceDataPool* getVoiceDataPool() const { return voicePool; }
+    VoiceResourceLimiter* getVoiceResourceLimiter() const { return voiceLimiter; }
+    AllocDataPool* getAllocDataPool() const { return allocPool; }
+    int32 getVoicesInUse() const;
+    void resetVoicePeak();
+
 private:
     int32 processContent(EngineProcessData& data);
 
     PublishedArray<SlotProcessor> slots;
+    VoiceDataPool* voicePool;
+    VoiceResourceLimiter* voiceLimiter;
+    AllocDataPool* allocPool;
     PitchContext pitch;
     float volumeGain = 1.0f;
     float volumeValue = 1.0f;

@@ -1,5 +1,6 @@
 #include "ombrix4/engine/processors/programprocessor.h"
 
+#include "ombrix4/engine/voices/instancevoicemanager.h"
 #include "ombrix4/engine/zones/zoneprocessor.h"
 
 #include <algorithm>
@@ -9,6 +10,14 @@ namespace Ombrix {
 ProgramProcessor::ProgramProcessor() {
     zoneManager.setProgram(this);
     ModuleProcessor::setZoneManager(&zoneManager);
+    voiceComponent.setFixed(true);
+    voiceComponent.createVoiceManager();
+}
+
+bool ProgramProcessor::isFinished() const {
+    if (!retired.load(std::memory_order_acquire) || zoneManager.getActiveZoneCount() != 0) return false;
+    VoiceManager* manager = voiceComponent.getVoiceManager();
+    return !manager || manager->getNumVoices() == 0;
 }
 
 ProgramProcessor::~ProgramProcessor() {
@@ -116,6 +125,11 @@ int32 ProgramProcessor::process(EngineProcessData& data) {
     data.outputParameterChanges = &outChanges;
     applyParameterChanges(data);
 
+    // The program's voice-manager tree: the slot's limit, and the tree the zones below start voices in.
+    VoiceManager* voices = voiceComponent.getVoiceManager();
+    if (voices) voices->setOuterLimit(data.slotPolyphony);
+    voiceComponent.applyVoiceManager(data);
+
     auto* events = dynamic_cast<EventList*>(data.inputEvents);
     if (events) {
         const int32 n = events->getEventCount();
@@ -123,11 +137,26 @@ int32 ProgramProcessor::process(EngineProcessData& data) {
             const Event* e = events->getEventPointer(i);
             if (e->type != kEventController) continue;
             const int32 controller = controllerBody(*e).controller;
-            if (controller == 120 || controller == 123) zoneManager.resetHeldNotes();
+            if (controller != 120 && controller != 123) continue;
+            if (voices && voices->getRoot()) {
+                if (controller == 120)
+                    voices->getRoot()->releaseAll(true); // all sound off: every voice of the slot at once
+                else
+                    voices->releaseAll(false); // all notes off: the program's voices, normally
+            }
+            zoneManager.resetHeldNotes();
         }
     }
-    zoneManager.setNoteFlags(noteFlags);
+    int32 flags = noteFlags;
+    if (voices)
+        flags |= (voices->isRetrigger(true, true) ? ZoneManager::kRetrigger : 0) |
+                 (voices->isMono(true, true) ? ZoneManager::kMono : 0);
+    zoneManager.setNoteFlags(flags);
     zoneManager.processBlock(data, events, this);
+    // Keys released in the block get the sustain mode.
+    if (voices && (data.releasedKeys[0] | data.releasedKeys[1]) != 0)
+        for (int32 key = 0; key < 128; ++key)
+            if ((data.releasedKeys[key >> 6] >> (key & 63)) & 1u) voices->applySustainMode(key, 0.0f);
 
     lastKeySwitch = data.keySwitch;
     markProcessed(data);

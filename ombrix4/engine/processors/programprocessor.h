@@ -6,6 +6,7 @@
 
 #include "ombrix4/engine/core/moduleprocessor.h"
 #include "ombrix4/engine/core/publishedarray.h"
+#include "ombrix4/engine/voices/voicemanagercomponent.h"
 #include "ombrix4/engine/zones/zonemanager.h"
 
 #include <atomic>
@@ -35,10 +36,15 @@ public:
     // Set by the slot: replaced in the slot; finished (answers whether a block came while finished).
     void markRetired() { retired.store(true, std::memory_order_release); }
     bool markFinished();
-    bool isFinished() const { return retired.load(std::memory_order_acquire) && zoneManager.getActiveZoneCount() == 0; }
+    // Retired, and neither a zone nor a voice of its voice-manager tree is left.
+    bool isFinished() const;
     void requestControllerRefresh(bool force);
-    // The voice managers' mono and retrigger state (bit 1 retrigger, bit 2 mono) for the note trackers.
+    // Mono and retrigger (bit 1 retrigger, bit 2 mono) for the note trackers, beside what the program's
+    // voice-manager tree answers each block.
     void setNoteFlags(int32 flags) { noteFlags = flags; }
+    // The program's own voice-manager component (fixed: it always has a program-level manager).
+    VoiceManagerComponent& getVoiceManagerComponent() { return voiceComponent; }
+    VoiceManager* getVoiceManager() const { return voiceComponent.getVoiceManager(); }
 
     ZoneManager& getZoneManager() { return zoneManager; }
     bool wasProcessedThisBlock() const { return processedThisBlock; }
@@ -48,6 +54,7 @@ private:
     void rebuild();
 
     ZoneManager zoneManager;
+    VoiceManagerComponent voiceComponent;
     PublishedArray<ModuleProcessor> midiModules;
     PublishedArray<ModuleProcessor> buses;
     std::vector<ZoneProcessor*> zones; // editing side

@@ -4,6 +4,8 @@
 #include "ombrix4/engine/parameters/parametertypelist.h"
 #include "ombrix4/engine/processors/instanceprocessor.h"
 #include "ombrix4/engine/processors/programprocessor.h"
+#include "ombrix4/engine/voices/instancevoicemanager.h"
+#include "ombrix4/engine/voices/voicedatapool.h"
 
 #include <atomic>
 #include <cmath>
@@ -139,7 +141,9 @@ SlotProcessor::SlotProcessor() {
     gain = volumeGain(volume, expression);
 }
 
-SlotProcessor::~SlotProcessor() = default;
+SlotProcessor::~SlotProcessor() {
+    if (voiceManager) setParent(nullptr);
+}
 
 tresult SlotProcessor::setupProcessing(Korvane::Qev::ProcessSetup& setup) {
     resetPending = true;
@@ -274,7 +278,20 @@ double SlotProcessor::getParameter(uint32 id) {
 }
 
 void SlotProcessor::setParent(ModuleProcessor* p) {
+    if (p == parent && (voiceManager || !p)) return;
+    // The root leaves the pool it was made over (it holds the pool, so the old instance is not needed).
+    if (voiceManager) {
+        if (VoiceDataPool* pool = voiceManager->getVoicePool()) pool->removeVoiceManager(voiceManager);
+        voiceManager->shutdown();
+        voiceManager->release();
+        voiceManager = nullptr;
+    }
     parent = p;
+    if (auto* instance = dynamic_cast<InstanceProcessor*>(p)) {
+        voiceManager = new InstanceVoiceManager(instance->getVoiceDataPool(), instance->getAllocDataPool(),
+                                                instance->getVoiceResourceLimiter());
+        instance->getVoiceDataPool()->addVoiceManager(voiceManager);
+    }
 }
 
 SlotProcessor::RetiredPrograms::~RetiredPrograms() {
@@ -365,9 +382,11 @@ void SlotProcessor::disposeRetired() {
     if (RetiredPrograms* retired = retiredSlot.latest())
         for (ModuleProcessor* p : retired->programs)
             p->disposeRetired();
+    if (voiceManager) voiceManager->purgeDetachList();
 }
 
 void SlotProcessor::preProcess(EngineProcessData& data) {
+    if (voiceManager) voiceManager->beginBlock();
     if (ModuleProcessor* program = programSlot.get()) program->preProcess(data);
     if (RetiredPrograms* retired = retiredSlot.get())
         for (ModuleProcessor* p : retired->programs)
@@ -380,6 +399,7 @@ void SlotProcessor::postProcess(EngineProcessData& data) {
     if (RetiredPrograms* retired = retiredSlot.get())
         for (ModuleProcessor* p : retired->programs)
             p->postProcess(data);
+    if (voiceManager) voiceManager->endOfBlock();
     events.clear();
 }
 
@@ -467,9 +487,11 @@ int32 SlotProcessor::process(EngineProcessData& data) {
 
     Korvane::Qev::IEventList* savedEvents = data.inputEvents;
     MIDIMonitor* savedState = data.controllerState;
+    VoiceManager* savedManager = data.voiceManager;
     const uint8_t savedHold = data.holdReset;
     data.inputEvents = &events;
     data.controllerState = state;
+    data.voiceManager = voiceManager; // the zones below start their voices through this tree
 
     if (state && data.latchResetController >= 0) {
         const float v = state->controllerValue(midiChannel, data.latchResetController);
@@ -484,6 +506,7 @@ int32 SlotProcessor::process(EngineProcessData& data) {
     data.holdReset = savedHold;
     data.inputEvents = savedEvents;
     data.controllerState = savedState;
+    data.voiceManager = savedManager;
     return result;
 }
 

@@ -32,6 +32,8 @@ NoteIdTracker* blockNoteTracker(EngineProcessData& data);
 int32 resolveNoteId(EngineProcessData& data, int32 noteId);
 int32 blockMidiChannel(const EngineProcessData& data);
 
+class InstanceVoiceManager;
+
 class SlotProcessor : public ModuleProcessor {
 public:
     // Parameter identifiers (group 0).
@@ -99,6 +101,8 @@ public:
     float getExpressionGain() const { return expressionGain; }
     int32 getTranspose() const { return transpose; }
     int32 getPolyphony() const { return polyphony; }
+    // The root of the slot's voice-manager tree while the slot belongs to an instance processor.
+    InstanceVoiceManager* getVoiceManager() const { return voiceManager; }
     bool isMuted() const { return mute; }
     bool isSoloed() const { return solo; }
     EventList& eventList() { return events; }
@@ -136,6 +140,7 @@ private:
     NoteIdTracker notes{true};
     uint64 heldKeys[2] = {};
     bool resetPending = true;
+    InstanceVoiceManager* voiceManager = nullptr;
 };
 
 } // namespace Ombrix

@@ -33,4 +33,8 @@ bool ZoneProcessor::needsDeferredProcessing(EngineProcessData&) {
     return false;
 }
 
+VoiceProcessor* ZoneProcessor::buildVoiceProcessor(void*, const VoiceStartInfo&) {
+    return nullptr;
+}
+
 } // namespace Ombrix

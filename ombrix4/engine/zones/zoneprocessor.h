@@ -4,8 +4,12 @@
 #pragma once
 
 #include "ombrix4/engine/core/moduleprocessor.h"
+#include "ombrix4/engine/voices/voicelist.h"
 
 namespace Ombrix {
+
+class VoiceProcessor;
+struct VoiceStartInfo;
 
 class ZoneProcessor : public ModuleProcessor {
 public:
@@ -25,6 +29,13 @@ public:
     virtual bool acceptsTrigger(int32 velocity, bool flagged);
     // Whether the zone must run after the block's variation groups (false for the plain zone).
     virtual bool needsDeferredProcessing(EngineProcessData& data);
+    // Bytes of a voice data block for this zone's voice processor.
+    virtual int32 getVoiceDataSize() const { return 56; }
+    // Builds the zone's voice processor in a voice's data block; null when the zone has none (the base).
+    virtual VoiceProcessor* buildVoiceProcessor(void* block, const VoiceStartInfo& info);
+
+    // The zone's voices, newest first (kept by the voice processors).
+    VoiceList& getVoiceList() { return voices; }
 
     bool registered = false;
     ZoneProcessor* deferredNext = nullptr; // the zone manager's second link
@@ -32,6 +43,7 @@ public:
 protected:
     int32 lowKey = 0, highKey = 127;
     int32 lowVelocity = 0, highVelocity = 127;
+    VoiceList voices;
 };
 
 } // namespace Ombrix

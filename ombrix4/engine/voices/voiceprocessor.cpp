@@ -1,0 +1,50 @@
+#include "ombrix4/engine/voices/voiceprocessor.h"
+
+#include "ombrix4/engine/voices/voice.h"
+#include "ombrix4/engine/zones/zoneprocessor.h"
+
+namespace Ombrix {
+
+VoiceProcessor::VoiceProcessor(const VoiceStartInfo& info) : voice(info.voice), zone(info.zone) {
+    if (voice && zone && !voice->zoneLink.isLinked()) zone->getVoiceList().prepend(voice->zoneLink);
+}
+
+VoiceProcessor::~VoiceProcessor() {
+    if (voice && zone && voice->zoneLink.isLinked()) zone->getVoiceList().remove(voice->zoneLink);
+}
+
+void VoiceProcessor::restart(const VoiceStartInfo& info) {
+    if (!voice) return;
+    voice->setKey(info.key);
+    if (!zone) return;
+    if (voice->zoneLink.isLinked()) zone->getVoiceList().remove(voice->zoneLink);
+    zone->getVoiceList().prepend(voice->zoneLink);
+}
+
+bool VoiceProcessor::setState(int32) {
+    return true;
+}
+
+void VoiceProcessor::process(EngineProcessData&, int32, int32, Voice*) {}
+
+void VoiceProcessor::release(float, bool) {}
+
+void VoiceProcessor::idleHook() {}
+
+int32 VoiceProcessor::serviceStream() {
+    return 0;
+}
+
+float VoiceProcessor::getPitchOffset() {
+    return 0.0f;
+}
+
+float VoiceProcessor::convertValue1(float) {
+    return 0.25f;
+}
+
+float VoiceProcessor::convertValue2(float) {
+    return 1.0f;
+}
+
+} // namespace Ombrix
