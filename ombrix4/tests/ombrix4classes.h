@@ -14,6 +14,10 @@ inline constexpr ClassRegistry::Row kOmbrix4ClassRows[] = {
     {"ContentPack", "FResourceArchive", "ContentPack"},
     {"MidiControllerValue", "UMenuValue", "MidiControllerValue"},
     {"VM3CFileHandler", "AudioFileHandler", "VM3CFileHandler"},
+    {"Voice", "CmObject", nullptr},
+    {"VoiceManager", "CmObject", nullptr},
+    {"VoiceProtector", "CmObject", nullptr},
+    {"VoiceStealer", "CmObject", nullptr},
 };
 inline constexpr ClassRegistry::Table kOmbrix4Classes{kOmbrix4ClassRows};
 
