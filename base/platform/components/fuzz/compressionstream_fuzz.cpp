@@ -1,9 +1,9 @@
 // Compressed streams as they arrive in archives and presets: the bytes, as one stream of the zlib engine,
 // are read back through a decompressing compression stream (in reads and forward seeks of varying sizes
-// that the first byte chooses, up to a bound). Promises: a read never answers more than was asked, the
-// position counts exactly the bytes delivered, a seek back to the start reads the same bytes again; and our
-// writer round-trips: what was decompressed, and the input itself, compressed with compressStream and read
-// back are the same bytes, and zlib itself inflates our output to them.
+// that the first byte chooses, up to a bound). Promises: a read never answers more than was asked, damaged
+// or cut-off data ends in a failure (-1), never in an end, the position counts exactly the bytes delivered, a seek back
+// to the start reads the same bytes again; and our writer round-trips: what was decompressed, and the input itself,
+// compressed with compressStream and read back are the same bytes, and zlib itself inflates our output to them.
 #include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/io/compression/fcompressionstream.h"
@@ -48,8 +48,15 @@ std::string readAll(FCompressionStream& stream, uint8 pattern, bool& ended) {
     for (uint32 turn = 0; static_cast<int64>(out.size()) < kMaxOutput; ++turn) {
         const int64 want = 1 + ((pattern + turn * 37) % sizeof block);
         const int64 got = stream.readRaw(block, want);
-        check(got >= 0 && got <= want);
+        check(got >= -1 && got <= want);
+        if (got < 0) {
+            // Damaged or cut-off data: a failure, never an end, and it stays one.
+            check(stream.hasFailed() && stream.readRaw(block, 1) == -1);
+            check(stream.tell() == static_cast<int64>(out.size()));
+            break;
+        }
         if (got == 0) {
+            check(!stream.hasFailed());
             ended = true;
             break;
         }

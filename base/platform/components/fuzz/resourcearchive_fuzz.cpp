@@ -82,7 +82,8 @@ bool list(FResourceArchive& archive, FFileArchiveNode* folder, int32 depth, std:
             char block[4096];
             for (;;) {
                 const int64 got = stream->readRaw(block, sizeof block);
-                check(got >= 0 && got <= static_cast<int64>(sizeof block));
+                check(got >= -1 && got <= static_cast<int64>(sizeof block));
+                if (got < 0) break; // a damaged compressed entry: read up to the damage, not whole
                 if (got == 0) {
                     listed.whole = true;
                     break;
