@@ -5,12 +5,16 @@
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/file/audiofilekeys.h"
 #include "base/audiofiles/mediaattributes/pattributes.h"
+#include "base/audiofiles/mediaattributes/uhostlist.h"
 #include "base/audiofiles/metadata/aixmlhandler.h"
+#include "base/audiofiles/slices/paudioslices.h"
+#include "base/core/object/iptr.h"
 #include "base/core/startup/onetimeprocedure.h"
 #include "base/core/streams/ffiletype.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/core/streams/fstream.h"
 #include "base/core/text/fstring.h"
+#include "base/core/values/truncation.h"
 #include "base/io/files/ffilesystem.h"
 #include "base/io/paths/fpath.h"
 
@@ -30,6 +34,9 @@ namespace {
 
 constexpr const char* kFloatName = "32-bit Floating Point";
 constexpr uint32 kSliceMagic = 0xD1D1D1DAu;
+// The slice table's fixed part: signature, magic, version, a reserved word, count, tempo and the 1000-byte
+// block; the slices follow, 12 bytes each.
+constexpr uint64 kSliceTableSize = 1020;
 // An iXML document larger than this is not read.
 constexpr int64 kMaxIXmlSize = 64 * 1024 * 1024;
 
@@ -213,6 +220,25 @@ int32 AIFFFileHandler::loopCount() {
     while (file && file->getLoop(count, start, end))
         ++count;
     return count;
+}
+
+void AIFFFileHandler::sampleRateChanged(float oldRate, float newRate) {
+    // No ratio from a rate of 0: the slices stay as they are.
+    if (!file || oldRate == 0) return;
+    IHostList* list = AudioFile::asObjectList(file->attributeSet().getObject(AiffKeys::kSliceList));
+    if (!list) return;
+    const float ratio = newRate / oldRate;
+    for (int32 i = 0; i < list->count(); ++i) {
+        CmObject* element = CmObject::fromUnknown(list->at(i));
+        if (!element || !element->isTypeOf("PAttributes")) continue;
+        auto* marker = static_cast<KrMedia::PAttributes*>(element);
+        double start = 0, end = 0;
+        if (!numberOf(*marker, AiffKeys::kMarkerStart, start) || !numberOf(*marker, AiffKeys::kMarkerEnd, end))
+            continue;
+        marker->setFloat(AiffKeys::kMarkerStart, start * ratio, 0);
+        marker->setFloat(AiffKeys::kMarkerEnd, end * ratio, 0);
+    }
+    list->release();
 }
 
 int64 AIFFFileHandler::getMaxFrameCount() {
@@ -463,11 +489,27 @@ bool AIFFFileHandler::parseHeader(FStream* stream) {
                     !stream->readInt32u(skipped) || !stream->readInt16u(slices) || slices == 0 ||
                     !stream->readInt32(tempo))
                     break;
-                set.setInt(AiffKeys::kChunkREX, 1, 9);
-                set.setFloat(AiffKeys::kTempo, tempo / 1000.0, 0);
                 int32 ppq = 960;
                 if (version == 999 && !stream->readInt32(ppq)) break;
-                set.setInt(AiffKeys::kPPQBase, ppq, 1);
+                // The whole table is read before any of it is kept: a table whose slices run past its chunk
+                // or the file's end is left out as a whole.
+                const uint64 table = payload + kSliceTableSize;
+                if (chunkSize < kSliceTableSize + 12ull * slices || table + 12ull * slices > limit ||
+                    seekTo(stream, table) != static_cast<int64>(table))
+                    break;
+                IPtr<PAudioSlices> list(new (std::nothrow) PAudioSlices(slices), false);
+                if (!list) break;
+                list->setTempo(tempo / 1000.0);
+                list->setPPQBase(ppq);
+                bool complete = true;
+                for (int32 i = 0; complete && i < slices; ++i) {
+                    int32 start = 0, end = 0, refTime = 0;
+                    complete = stream->readInt32(start) && stream->readInt32(end) && stream->readInt32(refTime) &&
+                               list->addSlice(start, end, refTime);
+                }
+                if (!complete) break;
+                set.setInt(AiffKeys::kChunkREX, 1, 9);
+                list->toAttributes(set);
             } else if (signature == kBext) {
                 ABroadcastChunkHandler broadcast(&set);
                 if (broadcast.read(stream, size - 4)) set.setInt(Keys::kChunkBroadcast, 1, 9);
@@ -565,8 +607,16 @@ bool AIFFFileHandler::writeHeader(FStream* stream) {
     ABroadcastChunkHandler broadcast(&set);
     const int64 bextSize = withBext ? broadcast.chunkSize() : 0;
 
+    // The slice table; its count field holds 65535 slices at most.
+    IPtr<PAudioSlices> slices(PAudioSlices::fromAttributes(set), false);
+    const int32 sliceCount = slices ? std::min<int32>(slices->countSlices(), 0xFFFF) : 0;
+
     int64 header = 54;
     if (withInstrument) header += 38 + 8 * static_cast<int64>(markerCount);
+    if (sliceCount > 0) {
+        header += 8 + static_cast<int64>(kSliceTableSize) + 12 * static_cast<int64>(sliceCount);
+        file->setWriteRefused(false);
+    }
     if (withBext) header += bextSize + 12 + (bextSize & 1);
     const int64 nameLength = static_cast<int64>(std::strlen(kFloatName));
     if (isFloat) header += 5 + nameLength;
@@ -614,6 +664,22 @@ bool AIFFFileHandler::writeHeader(FStream* stream) {
                 const int16 value = loops == 0 ? 0 : (k == 0 ? sustain[f] : release[f]);
                 ok = ok && stream->writeInt16(value);
             }
+    }
+    if (sliceCount > 0) {
+        double tempo = 0, ppq = 0;
+        numberOf(set, AiffKeys::kTempo, tempo);
+        numberOf(set, AiffKeys::kPPQBase, ppq);
+        ok = ok && stream->writeInt32u(kAPPL) &&
+             stream->writeInt32u(static_cast<uint32>(kSliceTableSize + 12 * static_cast<uint64>(sliceCount))) &&
+             stream->writeInt32u(kREX) && stream->writeInt32u(kSliceMagic) && stream->writeInt16u(999) &&
+             stream->writeInt32u(0) && stream->writeInt16u(static_cast<uint16>(sliceCount)) &&
+             stream->writeInt32(truncateToInt32(tempo * 1000 + 0.5)) &&
+             stream->writeInt32(truncateToInt32(ppq + 0.5)) && stream->writeZeros(996);
+        for (int32 i = 0; i < sliceCount; ++i) {
+            const PAudioSlices::Slice& slice = slices->getSlice(i);
+            ok = ok && stream->writeInt32(slice.position) && stream->writeInt32(slice.length) &&
+                 stream->writeInt32(truncateToInt32(slice.ppq));
+        }
     }
     if (withBext) {
         ok = ok && stream->writeInt32u(kAPPL) && stream->writeInt32u(static_cast<uint32>(bextSize + 4)) &&

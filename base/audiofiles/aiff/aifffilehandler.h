@@ -31,6 +31,9 @@ inline constexpr const char8* kSignature = "MusicalSignature";
 inline constexpr const char8* kBeats = "MusicalBeats";
 inline constexpr const char8* kTempoSync = "TempoSync";
 inline constexpr const char8* kHitpointList = "AudioHitpointList";
+inline constexpr const char8* kSliceList = "AudioREXSliceList";
+inline constexpr const char8* kMarkerStart = "AudioMarkerStart";
+inline constexpr const char8* kMarkerEnd = "AudioMarkerEnd";
 } // namespace AiffKeys
 
 // Chunk identifiers as big-endian 32-bit values of their four characters.
@@ -105,6 +108,8 @@ class AIFFFileHandler : public AudioFileHandler {
     bool rewriteHeader(FStream* stream) override;
     void copyAttributes(const KrMedia::PAttributes& source) override;
     int64 getDataOffset() override { return static_cast<int64>(dataOffset); }
+    // Rescales the slices' start and end to the new rate.
+    void sampleRateChanged(float oldRate, float newRate) override;
     // 0x7FFFFFFF frame bytes at most; 0 without a frame size.
     int64 getMaxFrameCount() override;
 

@@ -57,13 +57,16 @@ bool PAudioSlices::addSlice(int32 position, int32 length, double ppq) {
 PAudioSlices* PAudioSlices::fromAudioFile(AudioFile* file) {
     if (!file) return nullptr;
     file->ensureHeader();
-    IHostList* list = AudioFile::asObjectList(file->attributeSet().getObject(kSliceList));
+    return fromAttributes(file->attributeSet());
+}
+
+PAudioSlices* PAudioSlices::fromAttributes(const KrMedia::PAttributes& set) {
+    IHostList* list = AudioFile::asObjectList(set.getObject(kSliceList));
     if (!list) return nullptr;
     int32 count = list->count();
     PAudioSlices* result = nullptr;
     if (count > 0) result = new (std::nothrow) PAudioSlices(count);
     if (result) {
-        const KrMedia::PAttributes& set = file->attributeSet();
         double tempo = 0;
         int64 ppqBase = 0;
         if (set.getFloat(kTempo, tempo)) result->tempo = tempo;
@@ -84,7 +87,10 @@ PAudioSlices* PAudioSlices::fromAudioFile(AudioFile* file) {
 
 int32 PAudioSlices::toAudioFile(AudioFile* file) const {
     if (!file) return 0;
-    KrMedia::PAttributes& set = file->attributeSet();
+    return toAttributes(file->attributeSet());
+}
+
+int32 PAudioSlices::toAttributes(KrMedia::PAttributes& set) const {
     auto* list = new (std::nothrow) UHostList;
     if (!list) return 0;
     set.setObject(kSliceList, unknownOf(list), 0);

@@ -8,6 +8,9 @@
 namespace Korvane {
 
 class AudioFile;
+namespace KrMedia {
+class PAttributes;
+}
 
 // The class record is registered under the name "AiffRexData"; the class name is "PAudioSlices".
 class PAudioSlices : public CmObject {
@@ -35,6 +38,10 @@ public:
     static PAudioSlices* fromAudioFile(AudioFile* file);
     // Stores the slices, tempo and PPQ base in the file's attributes; answers the number of slices.
     int32 toAudioFile(AudioFile* file) const;
+    // The same conversions on an attribute set, for the audio file handlers that read and write the set
+    // while the file's header is being read or written.
+    static PAudioSlices* fromAttributes(const KrMedia::PAttributes& set);
+    int32 toAttributes(KrMedia::PAttributes& set) const;
 
     // Binary form in the archive streamer's byte order: tempo, PPQ base, slice count, then per slice
     // position, length and PPQ. read appends the slices it reads; both answer whether the stream was good.

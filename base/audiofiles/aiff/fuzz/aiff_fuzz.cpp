@@ -6,6 +6,8 @@
 #include "base/audiofiles/file/audiofile.h"
 #include "base/audiofiles/file/audiofilekeys.h"
 #include "base/audiofiles/mediaattributes/pattributes.h"
+#include "base/audiofiles/slices/paudioslices.h"
+#include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/io/streams/fbufferedstream.h"
 
@@ -109,6 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         aiff.set().getFloat(Keys::kSampleRate, rate);
         set.setFloat(Keys::kSampleRate, rate, 2);
         set.setInt(Keys::kFrameCount, 0, 2);
+        // The slice table goes along with its tempo and pulses-per-quarter base.
+        if (IPtr<PAudioSlices> slices(PAudioSlices::fromAttributes(aiff.set()), false); slices)
+            check(slices->toAttributes(set) == slices->countSlices());
         const std::vector<int64> loops = aiff.loops();
         copy.setLoopCapacity(static_cast<int16>(loops.size() / 2));
         for (size_t i = 0; i + 1 < loops.size(); i += 2)
@@ -142,5 +147,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int64 value : loops)
         fits = fits && value >= 0 && value <= 0xFFFFFFFFll;
     if (fits) check(back.loops() == loops);
+    // A slice table read comes back slice for slice; tempo and base as far as their rounding keeps them.
+    IPtr<PAudioSlices> slices(PAudioSlices::fromAttributes(aiff.set()), false);
+    IPtr<PAudioSlices> backSlices(PAudioSlices::fromAttributes(back.set()), false);
+    check(!slices == !backSlices);
+    if (slices) {
+        check(back.number(AiffKeys::kChunkREX) == 1);
+        check(slices->countSlices() == backSlices->countSlices());
+        for (int32 i = 0; i < slices->countSlices(); ++i)
+            check(slices->getSlice(i) == backSlices->getSlice(i));
+        if (slices->getTempo() >= 0) check(slices->getTempo() == backSlices->getTempo());
+        if (slices->getPPQBase() >= 0) check(slices->getPPQBase() == backSlices->getPPQBase());
+    }
     return 0;
 }
