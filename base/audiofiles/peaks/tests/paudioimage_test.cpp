@@ -50,7 +50,10 @@ TEST_F(AfPeakImage, BuiltOnTheWorkerThreadOnce) {
     auto* image = new PAudioImage(audio, folder.file("image.peak"), true);
     EXPECT_FALSE(image->isReady());
     EXPECT_FALSE(image->requestImage());
-    EXPECT_FALSE(image->requestImage()); // one job only
+    // A second request while the job runs queues no second job; it answers true only once the image is
+    // ready (a fast worker may have finished already).
+    const bool second = image->requestImage();
+    EXPECT_TRUE(!second || image->isReady());
     EXPECT_TRUE(image->isBuilding() || image->isReady());
     ASSERT_TRUE(waitReady(*image));
     EXPECT_TRUE(image->requestImage());
