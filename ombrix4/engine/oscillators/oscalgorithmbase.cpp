@@ -10,6 +10,11 @@ namespace {
 std::atomic<uint32> detuneState{OscAlgorithmBase::kDetuneSeed};
 }
 
+OscAlgorithmState* initOscAlgorithmState(OscAlgorithmState* state) {
+    if (state) *state = OscAlgorithmState{};
+    return state;
+}
+
 uint32 OscAlgorithmBase::nextDetuneState() {
     uint32 current = detuneState.load(std::memory_order_relaxed);
     uint32 next;

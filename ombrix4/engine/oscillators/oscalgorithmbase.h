@@ -17,11 +17,23 @@ using Korvane::int64;
 using Korvane::uint32;
 using Korvane::uint8;
 
-// What a voice hands its oscillator algorithm: the running time in samples and the oscillator's index.
+// What a voice hands its oscillator algorithm, one record per unison voice: the running time in samples,
+// the waveform setting with its modulation (0..1), two values of the oscillator component, whether the
+// saw, triangle and square apply their level factors, whether composites render at double rate, and the
+// unison voice's index.
 struct OscRenderContext {
     int64 time = 0;
+    float waveform = 0.0f;
+    float componentValue1 = 0.5f;
+    float componentValue2 = 0.1f;
+    bool levelCompensation = false;
+    bool highQuality = false;
     int32 oscillatorIndex = 0;
 };
+using OscAlgorithmState = OscRenderContext;
+
+// Writes the initial values of a record.
+OscAlgorithmState* initOscAlgorithmState(OscAlgorithmState* state);
 
 class OscAlgorithmBase {
 public:
@@ -67,6 +79,13 @@ public:
     uint32 getIncrement() const { return increment; }
     int32 getPeriodSamples() const { return periodSamples; }
     bool isStarted() const { return started != 0; }
+    // Advances the phase by count samples without rendering.
+    void skipSamples(int32 count) {
+        accumulator += increment * static_cast<uint32>(count);
+        phase = toFloatPhase(accumulator);
+    }
+    // The factory kind of the object (-1 in the base).
+    int32 getKind() const { return waveformState; }
 
 protected:
     float sampleRate = 44100.0f;
