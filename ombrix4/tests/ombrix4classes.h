@@ -18,6 +18,7 @@ inline constexpr ClassRegistry::Row kOmbrix4ClassRows[] = {
     {"VoiceManager", "CmObject", nullptr},
     {"VoiceProtector", "CmObject", nullptr},
     {"VoiceStealer", "CmObject", nullptr},
+    {"ZoneManager", "CmObject", nullptr},
 };
 inline constexpr ClassRegistry::Table kOmbrix4Classes{kOmbrix4ClassRows};
 

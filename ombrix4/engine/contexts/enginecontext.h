@@ -30,7 +30,10 @@ public:
     // A new framework object from the class registry: 0 with an object, 1 without.
     Korvane::int32 createInstance(const Korvane::TUID classId, Korvane::FUnknown** out) override;
 
-    Engine* getEngine() const { return engine; }
+    // The engine, or null once the engine is gone (a module may hold the context longer).
+    Engine* getEngine() const { return engine.load(std::memory_order_acquire); }
+    // Called by the engine as it is destroyed.
+    void detachEngine() { engine.store(nullptr, std::memory_order_release); }
 
 private:
     // The host-application part; its reference counting is the context's.
@@ -54,7 +57,7 @@ private:
 
     std::atomic<Korvane::int32> refCount{1};
     ImpQevHostApplication hostApplication{this};
-    Engine* engine;
+    std::atomic<Engine*> engine;
 };
 
 } // namespace Ombrix

@@ -1,6 +1,7 @@
 #include "ombrix4/engine/core/engine.h"
 
 #include "ombrix4/engine/components/midimonitor.h"
+#include "ombrix4/engine/contexts/enginecontext.h"
 #include "ombrix4/engine/core/moduleprocessor.h"
 #include "ombrix4/streaming/filters/streamfilter.h"
 
@@ -78,6 +79,7 @@ MidiHookList::~MidiHookList() {
 }
 
 Engine::Engine(int32 eventInputBuses) : eventInputBusCount(std::max(eventInputBuses, 0)) {
+    engineContext = new EngineContext(this);
     EventList::reserveNodes(kReservedEventNodes);
     inputRingSlot.post(new ParameterChangeRing(1024));
     outputRingSlot.post(new ParameterChangeRing(4096));
@@ -117,6 +119,9 @@ Engine::~Engine() {
     previewSlot.clear();
     inputRingSlot.clear();
     if (hostNotifier) hostNotifier->release();
+    // Modules may keep the context beyond the engine: it stops naming the engine before it is released.
+    engineContext->detachEngine();
+    engineContext->release();
     for (IMidiProcessHook* h : hookMaster)
         h->release();
     blockEventList.clear();
@@ -311,6 +316,10 @@ int32 Engine::corePass(EngineProcessData& b) {
 
     eventPass(b);
 
+    // Project time: a block without the host's context runs on the simulated one.
+    timeSimulator.update(b);
+    if (!b.processContext) b.processContext = timeSimulator.getContext(false);
+
     ModuleProcessor* instance = instanceSlot.get();
     ModuleProcessor* preview = previewSlot.get();
     if (instance) instance->preProcess(b);
@@ -334,6 +343,7 @@ int32 Engine::corePass(EngineProcessData& b) {
     if (preview) preview->postProcess(b);
 
     noteIds.refreshTouched();
+    timeSimulator.advance(b);
     blockEventList.clear();
     for (auto& m : monitors)
         if (m) m->clearControllerChanges(-1);
@@ -765,6 +775,8 @@ void Engine::setOutputBusActive(int32 index, bool state) {
 }
 
 void Engine::setupProcessing(const Korvane::Qev::ProcessSetup& newSetup, bool force) {
+    // The rate of blocks that come without a host context.
+    setProcessSampleRate(newSetup.rate);
     if (force || std::memcmp(&newSetup, &setup, sizeof setup) != 0) {
         setup = newSetup;
         if (ModuleProcessor* p = instanceSlot.latest()) applySetup(setup, p, true);

@@ -17,6 +17,7 @@
 #include "ombrix4/engine/core/parameterrings.h"
 #include "ombrix4/engine/events/eventlist.h"
 #include "ombrix4/engine/events/noteidtracker.h"
+#include "ombrix4/engine/services/projecttimesimulator.h"
 
 #include <atomic>
 #include <memory>
@@ -26,6 +27,7 @@ namespace Ombrix {
 
 class ModuleProcessor;
 class MIDIMonitor;
+class EngineContext;
 
 // Something that looks at (and may change) every event of a block: the user interface's key and pad views.
 class IMidiProcessHook : public Korvane::FUnknown {
@@ -156,6 +158,14 @@ public:
     void setNoteOffVelocityOption(bool on) { noteOffVelocityOption = on; }
     void setNrpnFlag(bool on) { nrpnFlag = on; }
 
+    // The context of this engine's module processors (host application, class creation); through it a
+    // module finds its engine. Owned by the engine; callers that keep it add a reference.
+    EngineContext* getEngineContext() const { return engineContext; }
+
+    // The running musical time of the players: updated before and advanced after the processors of every
+    // block or chunk; blocks without a host context get its simulated context.
+    ProjectTimeSimulator& projectTimeSimulator() { return timeSimulator; }
+
     // Read-outs.
     int64 getSamplesProcessed() const { return samplesProcessed; }
     float getEngineLoad() const { return engineLoad.load(std::memory_order_relaxed); }
@@ -254,6 +264,7 @@ private:
     bool noteOffVelocityOption = false;
     bool nrpnFlag = false;
     NoteIdTracker noteIds{false};
+    ProjectTimeSimulator timeSimulator;
     std::vector<std::unique_ptr<MIDIMonitor>> monitors;
     int32 eventInputBusCount;
 
@@ -275,6 +286,7 @@ private:
     bool hostDriven = false;
     uint64 activeOutputMask = 0;
     IHostParameterNotifier* hostNotifier = nullptr;
+    EngineContext* engineContext = nullptr;
     std::vector<IMidiProcessHook*> hookMaster;
 
     // Echo guard: the change being reported to a controller.

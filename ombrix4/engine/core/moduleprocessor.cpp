@@ -2,6 +2,7 @@
 
 #include "base/plugininterface/host/memorystream.h"
 #include "ombrix4/engine/components/componentbase.h"
+#include "ombrix4/engine/contexts/enginecontext.h"
 #include "ombrix4/engine/core/engine.h"
 #include "ombrix4/engine/moduleparams/moduleparametertable.h"
 #include "ombrix4/engine/zones/keymap.h"
@@ -181,7 +182,22 @@ void ModuleProcessor::setParameterFromState(uint32 id, double value) {
 
 tresult ModuleProcessor::terminate() {
     terminated.store(true, std::memory_order_release);
-    if (Engine* e = getEngine()) e->forgetProcessor(this);
+    // The engine that runs the module is the one behind its host context (none once that engine is gone).
+    // Only a module whose host context is not an engine's falls back on the engine it was queued with, so
+    // that no ring record keeps naming it.
+    Engine* owner = nullptr;
+    bool engineContextAnswered = false;
+    if (Korvane::FUnknown* context = getHostContext()) {
+        void* answer = nullptr;
+        if (context->queryInterface(EngineContext::iid.toTUID(), &answer) == Korvane::kResultOk && answer) {
+            auto* engineContext = static_cast<EngineContext*>(static_cast<Korvane::IHostClasses*>(answer));
+            owner = engineContext->getEngine();
+            engineContextAnswered = true;
+            engineContext->release();
+        }
+    }
+    if (!engineContextAnswered) owner = getEngine();
+    if (owner) owner->forgetProcessor(this);
     if (processing) {
         setProcessing(false);
         setActive(false);

@@ -8,14 +8,14 @@
 namespace Ombrix {
 
 ProgramProcessor::ProgramProcessor() {
-    zoneManager.setProgram(this);
-    ModuleProcessor::setZoneManager(&zoneManager);
+    zoneManager->setProgram(this);
+    ModuleProcessor::setZoneManager(zoneManager.get());
     voiceComponent.setFixed(true);
     voiceComponent.createVoiceManager();
 }
 
 bool ProgramProcessor::isFinished() const {
-    if (!retired.load(std::memory_order_acquire) || zoneManager.getActiveZoneCount() != 0) return false;
+    if (!retired.load(std::memory_order_acquire) || zoneManager->getActiveZoneCount() != 0) return false;
     VoiceManager* manager = voiceComponent.getVoiceManager();
     return !manager || manager->getNumVoices() == 0;
 }
@@ -30,14 +30,14 @@ ProgramProcessor::~ProgramProcessor() {
 bool ProgramProcessor::addMidiModule(ModuleProcessor* module) {
     if (!module) return false;
     module->setParent(this);
-    zoneManager.setStructureChanged();
+    zoneManager->setStructureChanged();
     return midiModules.insertAt(midiModules.getCount(), module);
 }
 
 bool ProgramProcessor::addBus(ModuleProcessor* bus) {
     if (!bus) return false;
     bus->setParent(this);
-    zoneManager.setStructureChanged();
+    zoneManager->setStructureChanged();
     return buses.insertAt(buses.getCount(), bus);
 }
 
@@ -46,7 +46,7 @@ void ProgramProcessor::addZone(ZoneProcessor* zone) {
     zone->addRef();
     zone->setParent(this);
     zones.push_back(zone);
-    zone->setZoneManager(&zoneManager);
+    zone->setZoneManager(zoneManager.get());
 }
 
 void ProgramProcessor::removeZone(ZoneProcessor* zone) {
@@ -79,24 +79,24 @@ void ProgramProcessor::requestControllerRefresh(bool force) {
 }
 
 void ProgramProcessor::preProcess(EngineProcessData& data) {
-    zoneManager.preProcess(data);
+    zoneManager->preProcess(data);
 }
 
 void ProgramProcessor::rebuild() {
-    zoneManager.clearLists();
+    zoneManager->clearLists();
     midiModules.takePosted();
     buses.takePosted();
     for (int32 i = 0; i < midiModules.getProcessingCount(); ++i) {
         ModuleProcessor* m = midiModules.getProcessing(i);
         m->takePosted();
-        m->setZoneManager(&zoneManager);
-        zoneManager.addMidiModule(m);
+        m->setZoneManager(zoneManager.get());
+        zoneManager->addMidiModule(m);
     }
     for (int32 i = 0; i < buses.getProcessingCount(); ++i) {
         ModuleProcessor* b = buses.getProcessing(i);
         b->takePosted();
-        b->setZoneManager(&zoneManager);
-        zoneManager.addBus(b);
+        b->setZoneManager(zoneManager.get());
+        zoneManager->addBus(b);
     }
     refreshRequested = false;
     forcedRefresh = false;
@@ -107,8 +107,8 @@ int32 ProgramProcessor::process(EngineProcessData& data) {
         processedWhileFinished = true;
         return 0;
     }
-    if (zoneManager.takeStructureChanged()) refreshRequested = true;
-    if (!refreshRequested && !zoneManager.hasWork()) {
+    if (zoneManager->takeStructureChanged()) refreshRequested = true;
+    if (!refreshRequested && !zoneManager->hasWork()) {
         processedThisBlock = false;
         return 0;
     }
@@ -144,15 +144,15 @@ int32 ProgramProcessor::process(EngineProcessData& data) {
                 else
                     voices->releaseAll(false); // all notes off: the program's voices, normally
             }
-            zoneManager.resetHeldNotes();
+            zoneManager->resetHeldNotes();
         }
     }
     int32 flags = noteFlags;
     if (voices)
         flags |= (voices->isRetrigger(true, true) ? ZoneManager::kRetrigger : 0) |
                  (voices->isMono(true, true) ? ZoneManager::kMono : 0);
-    zoneManager.setNoteFlags(flags);
-    zoneManager.processBlock(data, events, this);
+    zoneManager->setNoteFlags(flags);
+    zoneManager->processBlock(data, events, this);
     // Keys released in the block get the sustain mode.
     if (voices && (data.releasedKeys[0] | data.releasedKeys[1]) != 0)
         for (int32 key = 0; key < 128; ++key)
@@ -166,7 +166,7 @@ int32 ProgramProcessor::process(EngineProcessData& data) {
 
 void ProgramProcessor::postProcess(EngineProcessData& data) {
     if (!processedThisBlock) return;
-    zoneManager.postProcess(data);
+    zoneManager->postProcess(data);
     ModuleProcessor::postProcess(data);
 }
 

@@ -10,6 +10,7 @@
 #include "ombrix4/engine/zones/zonemanager.h"
 
 #include <atomic>
+#include <memory>
 
 namespace Ombrix {
 
@@ -46,14 +47,19 @@ public:
     VoiceManagerComponent& getVoiceManagerComponent() { return voiceComponent; }
     VoiceManager* getVoiceManager() const { return voiceComponent.getVoiceManager(); }
 
-    ZoneManager& getZoneManager() { return zoneManager; }
+    ZoneManager& getZoneManager() { return *zoneManager; }
     bool wasProcessedThisBlock() const { return processedThisBlock; }
     int32 getCurrentKeySwitch() const { return lastKeySwitch; }
 
 private:
     void rebuild();
 
-    ZoneManager zoneManager;
+    struct ReleaseZoneManager {
+        void operator()(ZoneManager* manager) const { manager->release(); }
+    };
+    // Created with the program, which holds its first reference; first member, so released after the
+    // modules and buses that point at it.
+    std::unique_ptr<ZoneManager, ReleaseZoneManager> zoneManager{new ZoneManager};
     VoiceManagerComponent voiceComponent;
     PublishedArray<ModuleProcessor> midiModules;
     PublishedArray<ModuleProcessor> buses;

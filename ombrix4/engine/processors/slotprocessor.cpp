@@ -239,6 +239,18 @@ void SlotProcessor::setParameter(uint32 id, double value) {
     }
     case kMidiChannel: {
         splitMidiChannel(truncated(plain), midiPort, midiChannel);
+        // Notes of the old channel would never see their note-offs: the programs release their voices and
+        // read their controllers anew.
+        auto channelChange = [](ModuleProcessor* p) {
+            auto* program = dynamic_cast<ProgramProcessor*>(p);
+            if (!program) return;
+            if (VoiceManager* voices = program->getVoiceManager()) voices->releaseAll(false);
+            program->requestControllerRefresh(false);
+        };
+        channelChange(programSlot.get());
+        if (RetiredPrograms* retired = retiredSlot.get())
+            for (ModuleProcessor* p : retired->programs)
+                channelChange(p);
         break;
     }
     case kLowVelocity:

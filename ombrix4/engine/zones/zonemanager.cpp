@@ -44,6 +44,8 @@ void ZoneManager::ModuleList::unlink(ModuleProcessor* m) {
     --count;
 }
 
+KR_IMPLEMENT_ABSTRACT_CMOBJECT(ZoneManager, CmObject)
+
 ZoneManager::ZoneManager() = default;
 
 ZoneManager::~ZoneManager() {

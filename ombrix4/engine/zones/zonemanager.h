@@ -9,6 +9,7 @@
 // that processes the program's slot and neither allocates nor locks.
 #pragma once
 
+#include "base/core/object/cmobject.h"
 #include "ombrix4/engine/core/engineprocessdata.h"
 #include "ombrix4/engine/events/eventlist.h"
 #include "ombrix4/engine/zones/keymap.h"
@@ -30,8 +31,12 @@ template <class Iterator> bool iteratorEquals(const Iterator& a, const Iterator&
     return std::memcmp(&a, &b, sizeof(void*)) == 0;
 }
 
-class ZoneManager {
+// An object of the object model (reference counted): the program that creates it holds the first reference
+// and releases it when it goes.
+class ZoneManager : public Korvane::CmObject {
 public:
+    KR_DECLARE_ABSTRACT_CMOBJECT(ZoneManager, CmObject)
+
     static constexpr int32 kMaxHeld = 128;
     static constexpr int32 kMaxBlockEvents = 128;
     static constexpr uint32 kAllBusesSilent = 63;
@@ -39,7 +44,7 @@ public:
     enum NoteFlags : int32 { kRetrigger = 1, kMono = 2 };
 
     ZoneManager();
-    ~ZoneManager();
+    ~ZoneManager() override;
     ZoneManager(const ZoneManager&) = delete;
     ZoneManager& operator=(const ZoneManager&) = delete;
 

@@ -48,6 +48,11 @@ TEST(EngineRealTime, AMinuteOfPlayingAllocatesFreesAndLocksNothing) {
         engine->postControllerRoutes(makeHostRoutes({{Engine::midiControllerParamId(0, 0, 1), module}}));
 
         const int32 sizes[] = {32, 100, 512, 1024, 4096, 256, 64, 2000};
+        // Every other block comes with the host's transport, the rest run on the simulated project time.
+        Korvane::Qev::ProcessContext hostTransport{};
+        hostTransport.state = 0x2 | 0x400;
+        hostTransport.tempo = 100.0;
+        hostTransport.sampleRate = 44100.0;
         std::vector<std::unique_ptr<HostBlock>> blocks;
         for (int32 i = 0; i < 8; ++i) {
             const int32 n = sizes[i];
@@ -66,6 +71,7 @@ TEST(EngineRealTime, AMinuteOfPlayingAllocatesFreesAndLocksNothing) {
             block->addChange(101, 0, 1.0 - i / 8.0);
             block->addChange(Engine::midiControllerParamId(0, 0, 1), n / 2, i / 9.0);
             block->addChange(Engine::midiControllerParamId(0, 0, 123), 0, 1.0);
+            if (i % 2) block->data.processContext = &hostTransport;
             blocks.push_back(std::move(block));
         }
 

@@ -5,10 +5,12 @@
 #include "ombrix4/engine/voices/instancevoicemanager.h"
 #include "ombrix4/engine/voices/voice.h"
 #include "ombrix4/engine/voices/voicedatapool.h"
+#include "ombrix4/engine/voices/voiceresources.h"
 #include "ombrix4/engine/zones/zoneprocessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace Ombrix {
@@ -53,6 +55,27 @@ TEST(InstanceVoices, MaxVoicesReachesThePoolThroughTheIdleAndAudioPasses) {
     }
     EXPECT_EQ(instance->getVoiceDataPool()->getCurrentVoiceCount(), 64);
     EXPECT_EQ(instance->getVoicesInUse(), 0);
+    instance->release();
+}
+
+// MaxCPU and the hard steal time go to the limiter; the voice peak is reset through the pool.
+TEST(InstanceVoices, LoadLimitHardStealTimeAndPeakReachTheVoiceResources) {
+    auto* instance = new InstanceProcessor;
+    struct Case {
+        uint32 id;
+        double plain;
+    };
+    for (const Case& c : {Case{InstanceProcessor::kMaxCPU, 50.0}, Case{InstanceProcessor::kVoiceFadeOut, 40.0}}) {
+        const ParameterType* type = InstanceProcessor::getInstanceParameterType(c.id);
+        ASSERT_NE(type, nullptr);
+        instance->setParameter(c.id, type->toNormalized(c.plain));
+    }
+    VoiceResourceLimiter* limiter = instance->getVoiceResourceLimiter();
+    EXPECT_NEAR(limiter->getScaledThreshold(), std::pow(0.5f, 0.7f), 1e-3);
+    EXPECT_NEAR(limiter->hardStealTime, 40.0, 1e-9);
+    instance->getVoiceDataPool()->setPeakInUse(12);
+    instance->resetVoicePeak();
+    EXPECT_EQ(instance->getVoiceDataPool()->getPeakInUse(), 0);
     instance->release();
 }
 
@@ -133,6 +156,39 @@ TEST(InstanceVoices, TheProgramsManagerJoinsTheSlotsTreeAndAnswersTheNoteControl
     a->finish();
     b->finish();
     EXPECT_EQ(manager->getNumVoices(), 0);
+    instance->release();
+    slot->release();
+    program->release();
+}
+
+// A new MIDI channel releases what the slot's program has sounding: its note-offs would come on the old
+// channel and never arrive.
+TEST(InstanceVoices, AChannelChangeReleasesTheProgramsVoices) {
+    auto* instance = new InstanceProcessor;
+    auto* slot = new SlotProcessor;
+    auto* program = new ProgramProcessor;
+    instance->insertSlot(0, slot);
+    slot->setProgram(program);
+    slot->takePosted();
+    ASSERT_EQ(slot->getProcessingProgram(), program);
+    runProgram(slot, program, -1);
+    QuietZone zone;
+    VoiceStartInfo request;
+    request.zone = &zone;
+    request.key = 60;
+    request.noteId = 1;
+    request.state = kVoicePlaying;
+    Voice* v = program->getVoiceManager()->startVoice(request, false);
+    ASSERT_NE(v, nullptr);
+    v->start(request);
+    ASSERT_EQ(v->getState(), kVoicePlaying);
+    const ParameterType* type = SlotProcessor::getSlotParameterType(SlotProcessor::kMidiChannel);
+    ASSERT_NE(type, nullptr);
+    slot->setParameter(SlotProcessor::kMidiChannel, type->toNormalized(3));
+    EXPECT_EQ(slot->getMidiChannel(), 3);
+    EXPECT_EQ(v->getState(), kVoiceReleased);
+    v->finish();
+    EXPECT_EQ(program->getVoiceManager()->getNumVoices(), 0);
     instance->release();
     slot->release();
     program->release();

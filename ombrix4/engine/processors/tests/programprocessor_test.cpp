@@ -188,5 +188,23 @@ TEST(ProgramProcessor, AReplacedProgramSoundsOnUntilItsZonesEndThenLeaves) {
     next->release();
 }
 
+// The program's zone manager is an object of the object model: counted, so a holder keeps it beyond the
+// program that made it.
+TEST(ProgramProcessor, TheZoneManagerIsACountedObjectOfTheProgram) {
+    auto* program = new ProgramProcessor;
+    auto* zone = new NoteZone(10, 20);
+    program->addZone(zone);
+    zone->release(); // the program holds it
+    ZoneManager& manager = program->getZoneManager();
+    EXPECT_TRUE(manager.isTypeOf("ZoneManager"));
+    EXPECT_TRUE(manager.isTypeOf("CmObject"));
+    EXPECT_EQ(Korvane::CmObject::fromUnknown(static_cast<Korvane::FObject*>(&manager)), &manager);
+    EXPECT_EQ(manager.getZoneCount(), 1);
+    manager.addRef();
+    program->release();
+    EXPECT_EQ(manager.getZoneCount(), 0); // the program let its zones go
+    manager.release();
+}
+
 } // namespace
 } // namespace Ombrix::EngineTest
