@@ -5,6 +5,10 @@
 
 #include "ombrix4/documents/objectdoc.h"
 
+namespace Korvane {
+class IBStream;
+}
+
 namespace Ombrix {
 
 // Holds MIDI modules and buses (layers, programs, slots and the instance are module containers too).
@@ -55,6 +59,9 @@ public:
     static constexpr FUID iid{0x946003A2, 0x4FC449AE, 0xADA816B2, 0x63DAFF44};
     virtual int32 getProgramCount() = 0;
     virtual IObjectDoc* getProgram(int32 index) = 0;
+    // Inserting answers the index the program now stands at, or -1; both changes are undoable.
+    virtual int32 insertProgram(int32 index, IObjectDoc* program) = 0;
+    virtual bool removeProgram(int32 index) = 0;
 
 protected:
     ~IBankDoc() = default;
@@ -140,6 +147,13 @@ protected:
     ~IUIDProvider() = default;
 };
 
+// One entry of a document's parameter list.
+struct ParameterDefinition {
+    uint32 id = 0;
+    double defaultNormalized = 0.0;
+    uint32 flags = 0;
+};
+
 // Parameter access of documents (results: 0 success, -1 when no parameter owner answers the id).
 class IParameterProxy {
 public:
@@ -149,6 +163,11 @@ public:
     virtual int32 setNormalized(uint32 id, double value) = 0;
     virtual int32 setPlain(uint32 id, double value) = 0;
     virtual double getPlain(uint32 id) = 0;
+    // The parameter list: its length and the definition at an index (false outside the list).
+    virtual int32 getParameterCount() = 0;
+    virtual bool getParameterDefinition(int32 index, ParameterDefinition& definition) = 0;
+    // Writes a data-valued parameter into the stream; 0 on success.
+    virtual int32 writeDataParameter(uint32 id, Korvane::IBStream* stream) = 0;
 
 protected:
     ~IParameterProxy() = default;

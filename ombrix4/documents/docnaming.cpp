@@ -2,9 +2,12 @@
 
 #include "ombrix4/documents/actionprocessor.h"
 #include "ombrix4/documents/childmoves.h"
+#include "ombrix4/documents/sharedops.h"
+#include "ombrix4/documents/slotops.h"
 
 #include <climits>
 #include <cstdio>
+#include <string>
 
 namespace Ombrix {
 
@@ -108,6 +111,30 @@ ObjectDoc* findSubLayerByName(ILayerDoc* layer, const std::u16string& name, bool
     for (int32 i = 0; i < layer->getSubLayerCount(); ++i)
         if (ObjectDoc* found = findSubLayerByName(queryILayerDoc(layer->getSubLayer(i)), name, true)) return found;
     return nullptr;
+}
+
+int32 deleteBankProgram(IObjectDoc* instance, int32 index) {
+    IInstanceDoc* instanceDoc = queryIInstanceDoc(instance);
+    IBankDoc* bank = instanceDoc ? queryIBankDoc(instanceDoc->getBank()) : nullptr;
+    IObjectDoc* program = bank ? bank->getProgram(index) : nullptr;
+    if (!program) return 0;
+    ExecuterGroup group(actionProcessorOf(instance), kUndoDocument,
+                        formatTitle(CommandTitles::kDelete, program->getName()));
+    if (IProgramDoc* programDoc = queryIProgramDoc(program)) {
+        // Each round frees one slot; a slot that keeps playing the program ends the command.
+        for (int32 rounds = programDoc->getPlayingSlotCount(); programDoc->getPlayingSlotCount() > 0; --rounds) {
+            IObjectDoc* slot = programDoc->getPlayingSlot(0);
+            ISlotDoc* slotDoc = queryISlotDoc(slot);
+            if (rounds <= 0 || !slotDoc || !slotDoc->setProgram(nullptr) || resetSlot(slot, false) != 0) return 0;
+        }
+    }
+    if (!bank->removeProgram(index)) return 0;
+    IObjectDoc* replacement = createNamedProgram(u"Program " + widen(std::to_string(static_cast<int64>(index) + 1)));
+    if (!replacement) return 0;
+    const int32 at = bank->insertProgram(index, replacement);
+    replacement->release();
+    if (at != index) return 0;
+    return group.close() ? 1 : 0;
 }
 
 int32 deleteDocument(IObjectDoc* document) {

@@ -37,6 +37,10 @@ int32 indexOfMidiModuleByName(IObjectDoc* layer, const std::u16string& name);
 // The first sub-layer of that name; with recursive, the sub-layers of each sub-layer after all direct ones.
 ObjectDoc* findSubLayerByName(ILayerDoc* layer, const std::u16string& name, bool recursive);
 
+// Deletes the program at the index of the instance's bank, freeing and resetting the slots that play it,
+// and puts an empty program named "Program <index + 1>" in its place, as one undo step; 1, or 0
+// (nothing of it remains).
+int32 deleteBankProgram(IObjectDoc* instance, int32 index);
 // Deletes the document from its parent as one undo step; 0, or -1 (nothing of it remains).
 int32 deleteDocument(IObjectDoc* document);
 

@@ -160,5 +160,8 @@ template <class Visitor> IObjectDoc* findObjectDoc(Visitor&& visitor, IObjectDoc
 void collectModuleDocsOfClass(std::vector<IObjectDoc*>& list, IObjectDoc* root, const FUID& classId);
 // The first layer below root that has zones, or null.
 ILayerDoc* findFirstLayerWithZones(IObjectDoc* root);
+// The mean loaded fraction (0 to 1) of the samples of the zones below root that play samples; 1.0 when
+// there are none. count (when not null) receives the number of such zones.
+float getSampleLoadProgress(IObjectDoc* root, int32* count);
 
 } // namespace Ombrix

@@ -3,7 +3,10 @@
 #include "ombrix4/documents/actionprocessor.h"
 #include "ombrix4/documents/childmoves.h"
 #include "ombrix4/documents/docnaming.h"
+#include "ombrix4/documents/layerediting.h"
 #include "ombrix4/documents/objectcontext.h"
+#include "ombrix4/documents/sharedops.h"
+#include "ombrix4/presets/presetattributes.h"
 
 namespace Ombrix {
 
@@ -59,6 +62,32 @@ bool transferLayerContent(IObjectDoc* source, IObjectDoc* target, bool move, int
     if (sourceContext) sourceContext->afterClone(source, target);
     if (!ok) return false;
     return group.close();
+}
+
+bool copyLayerInto(IObjectDoc* source, IObjectDoc* target, bool move) {
+    if (!source || !target) return false;
+    bool ok = target->setName(source->getName());
+    ok = copyDocumentAttributes(target, source, true) && ok;
+    ok = copyModuleSettings(source, target) && ok;
+    ok = transferLayerContent(source, target, move, -1) && ok;
+    return ok;
+}
+
+ILayerDoc* convertToLayer(IObjectDoc* document) {
+    if (!document) return nullptr;
+    IObjectDoc* layer = createLayerDoc();
+    ILayerDoc* layerDoc = queryILayerDoc(layer);
+    // The layer is named before the content moves into it: a layer that cannot be named is released with
+    // nothing of the document's in it.
+    if (!layerDoc || !copyModuleSettings(document, layer) || !layer->setName(document->getName()) ||
+        !transferLayerContent(document, layer, true, -1)) {
+        if (layer) layer->release();
+        return nullptr;
+    }
+    // A program gives its name and attributes as well (the document part of a copy).
+    if (queryProgramDoc(document))
+        if (ObjectDoc* program = queryObjectDocInterface(document)) program->ObjectDoc::clone(layer);
+    return layerDoc;
 }
 
 } // namespace Ombrix

@@ -77,6 +77,15 @@ private:
     std::vector<std::pair<Observer*, int32>> observers;
 };
 
+// Makes target hold a reference to source (or null): the new reference is taken before the one target
+// held is released, so assigning the held object again keeps it alive.
+template <class T> void assignReference(T*& target, T* source) {
+    if (source) source->addRef();
+    T* previous = target;
+    target = source;
+    if (previous) previous->release();
+}
+
 // Sent to the observers of a subject that is going away (type 22).
 class DeletedObservedSubjectEvent : public SubjectEvent {
 public:

@@ -1,12 +1,18 @@
 #include "ombrix4/documents/sharedops.h"
 
+#include "base/core/object/iptr.h"
+#include "base/plugininterface/host/memorystream.h"
+#include "ombrix4/engine/parameters/udatavalue.h"
+
 #include <atomic>
 
 namespace Ombrix {
 
 namespace {
 std::atomic<BusDocFactory> busFactory{nullptr};
-}
+std::atomic<ProgramDocFactory> programFactory{nullptr};
+std::atomic<LayerDocFactory> layerFactory{nullptr};
+} // namespace
 
 std::u16string nameWithoutExtension(const std::u16string& path) {
     const size_t slash = path.find_last_of(u'/');
@@ -21,6 +27,24 @@ void setBusDocFactory(BusDocFactory factory) {
     busFactory = factory;
 }
 
+void setProgramDocFactory(ProgramDocFactory factory) {
+    programFactory = factory;
+}
+
+IObjectDoc* createNamedProgram(const std::u16string& name) {
+    ProgramDocFactory factory = programFactory.load();
+    return factory ? factory(name) : nullptr;
+}
+
+void setLayerDocFactory(LayerDocFactory factory) {
+    layerFactory = factory;
+}
+
+IObjectDoc* createLayerDoc() {
+    LayerDocFactory factory = layerFactory.load();
+    return factory ? factory() : nullptr;
+}
+
 bool ensureProgramBus(IObjectDoc* program, const std::u16string* file) {
     if (!program || !queryIProgramDoc(program)) return false;
     if (file) program->setName(nameWithoutExtension(*file));
@@ -33,6 +57,15 @@ bool ensureProgramBus(IObjectDoc* program, const std::u16string* file) {
     container->insertBus(0, bus);
     bus->release();
     return true;
+}
+
+bool readDataParameter(UDataValueBase* value, IObjectDoc* doc, uint32 id) {
+    if (!value) return false;
+    IParameterProxy* params = queryDoc<IParameterProxy>(doc);
+    if (!params) return false;
+    Korvane::IPtr<Korvane::MemoryStream> stream(new Korvane::MemoryStream, false);
+    if (params->writeDataParameter(id, stream) != 0) return false;
+    return value->readFromStream(stream);
 }
 
 } // namespace Ombrix

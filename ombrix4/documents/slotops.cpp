@@ -1,5 +1,10 @@
 #include "ombrix4/documents/slotops.h"
 
+#include "base/io/files/fnfilesystem.h"
+#include "base/io/paths/fnpath.h"
+
+#include <atomic>
+
 namespace Ombrix {
 
 int32 getSlotIndexInInstance(IObjectDoc* slot) {
@@ -8,6 +13,83 @@ int32 getSlotIndexInInstance(IObjectDoc* slot) {
     for (int32 i = 0; i < instance->getSlotCount(); ++i)
         if (instance->getSlot(i) == slot) return i;
     return -1;
+}
+
+namespace {
+constexpr uint32 kSlotMidiChannelParam = 27;
+constexpr uint32 kSlotProgramChangeParam = 36;
+constexpr uint32 kBusUseSlotGainParam = 15;
+// Parameters with these definition flags are not reset on a bus.
+constexpr uint32 kKeepOnBusReset = 0x2 | 0x100000;
+
+// Sets every bus parameter to its default and switches "Use Slot Gain" on; -1 when a set was refused
+// (the others are still set).
+int32 resetBusParameters(IObjectDoc* bus) {
+    IParameterProxy* params = queryDoc<IParameterProxy>(bus);
+    if (!params) return 0;
+    int32 result = 0;
+    for (int32 i = 0; i < params->getParameterCount(); ++i) {
+        ParameterDefinition definition;
+        if (!params->getParameterDefinition(i, definition) || (definition.flags & kKeepOnBusReset)) continue;
+        if (params->setNormalized(definition.id, definition.defaultNormalized) != 0) result = -1;
+    }
+    if (params->setNormalized(kBusUseSlotGainParam, 1.0) != 0) result = -1;
+    return result;
+}
+} // namespace
+
+namespace {
+std::atomic<bool> programsBound{false};
+}
+
+void setProgramsBoundToSlots(bool bound) {
+    programsBound = bound;
+}
+
+bool programsBoundToSlots() {
+    return programsBound;
+}
+
+IObjectDoc* getEffectiveProgram(IObjectDoc* slot) {
+    ISlotDoc* slotDoc = queryISlotDoc(slot);
+    if (!slotDoc) return nullptr;
+    if (IObjectDoc* program = slotDoc->getProgram()) return program;
+    if (!programsBoundToSlots()) return nullptr;
+    const int32 index = getSlotIndexInInstance(slot);
+    if (index < 0) return nullptr;
+    IInstanceDoc* instance = queryIInstanceDoc(slot->getParent());
+    IBankDoc* bank = instance ? queryIBankDoc(instance->getBank()) : nullptr;
+    return bank && index < bank->getProgramCount() ? bank->getProgram(index) : nullptr;
+}
+
+int32 resetSlot(IObjectDoc* slot, bool keepProgram) {
+    ISlotDoc* slotDoc = queryISlotDoc(slot);
+    if (!slotDoc) return -1;
+    if (!keepProgram) {
+        if (!slotDoc->setProgram(nullptr)) return -1;
+        int32 result = 0;
+        if (IModuleContainerDoc* container = queryIModuleContainerDoc(slot))
+            for (int32 i = 0; i < container->getBusCount(); ++i) {
+                IObjectDoc* bus = container->getBus(i);
+                if (!bus) continue;
+                if (resetBusParameters(bus) != 0) result = -1;
+                if (IBusDoc* busDoc = queryIBusDoc(bus))
+                    while (busDoc->getInsertCount() > 0)
+                        if (!busDoc->removeInsert(0)) return -1;
+            }
+        if (result != 0) return result;
+    }
+    IParameterProxy* params = queryDoc<IParameterProxy>(slot);
+    if (!params) return 0;
+    for (int32 i = 0; i < params->getParameterCount(); ++i) {
+        ParameterDefinition definition;
+        if (!params->getParameterDefinition(i, definition) || definition.id == kSlotProgramChangeParam) continue;
+        const int32 result = definition.id == kSlotMidiChannelParam
+                                 ? params->setPlain(definition.id, static_cast<double>(getSlotIndexInInstance(slot)))
+                                 : params->setNormalized(definition.id, definition.defaultNormalized);
+        if (result != 0) return result;
+    }
+    return 0;
 }
 
 IObjectDoc* findEnclosingSlot(IObjectDoc* document) {
@@ -72,6 +154,37 @@ int32 collectContentArchiveIds(IObjectDoc* layer, std::set<std::u16string>& path
         }
     }
     return static_cast<int32>(ids.size());
+}
+
+int64 getTotalSampleFileSize(IObjectDoc* layer, const ZoneSamplePath& pathOf) {
+    std::set<std::u16string> paths;
+    collectSamplePaths(layer, paths, pathOf);
+    int64 total = 0;
+    for (const std::u16string& path : paths) {
+        Korvane::FNPath native(Korvane::ConstString(path.c_str()), Korvane::FPath::kFile);
+        total += Korvane::FNFileSystem::instance().getFileSize(&native);
+    }
+    return total;
+}
+
+int32 getLayerSampleStatus(IObjectDoc* layer, const ZoneSampleState& stateOf) {
+    constexpr int32 kMissing = 1;
+    constexpr int32 kEmpty = 0;
+    constexpr int32 kFine = 2;
+    ILayerDoc* layerDoc = queryILayerDoc(layer);
+    if (!layerDoc || !stateOf) return kFine;
+    bool empty = false;
+    for (int32 i = 0; i < layerDoc->getZoneCount(); ++i) {
+        const int32 state = stateOf(layerDoc->getZone(i));
+        if (state == 2) return kMissing;
+        if (state == 1) empty = true;
+    }
+    for (int32 i = 0; i < layerDoc->getSubLayerCount(); ++i) {
+        const int32 status = getLayerSampleStatus(layerDoc->getSubLayer(i), stateOf);
+        if (status == kMissing) return kMissing;
+        if (status == kEmpty) empty = true;
+    }
+    return empty ? kEmpty : kFine;
 }
 
 void addZonesOfSelectedLayers(DocumentSelection& selection) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Ombrix;
 using namespace Ombrix::DocTest;
@@ -123,4 +124,64 @@ TEST(DocumentSearch, CollectsModulesOfOneClass) {
         doc->release();
     EXPECT_EQ(findObjectDoc([](IObjectDoc*) { return true; }, nullptr, kFindEverything), nullptr);
     root->release();
+}
+
+TEST(DocumentSearch, SampleLoadProgressAveragesSampleZones) {
+    struct ZoneSetting {
+        double type;
+        double loaded;
+    };
+    struct Case {
+        const char* tree; // zones in walk order receive the settings
+        std::vector<ZoneSetting> zones;
+        float expected;
+        int32 expectedCount;
+    } cases[] = {
+        {"P(Z Z)", {{0, 0.1}, {0, 0.2}}, 1.0f, 0},
+        {"P(Z Z)", {{1, 0.5}, {2, 1.0}}, 0.75f, 2},
+        {"P(Z L(Z) Z)", {{3, 0.0}, {1.9, 0.25}, {0, 0.0}}, 0.25f, 1},
+        {"L(L(L(Z)))", {{2, 0.5}}, 0.5f, 1},
+        {"P", {}, 1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        ObjectDoc* root = buildTree(c.tree);
+        std::vector<TestZone*> zones;
+        findObjectDoc(
+            [&zones](IObjectDoc* doc) {
+                if (queryIZoneDoc(doc)) zones.push_back(static_cast<TestZone*>(queryObjectDocInterface(doc)));
+                return false;
+            },
+            root, kFindEverything);
+        ASSERT_EQ(zones.size(), c.zones.size()) << c.tree;
+        for (size_t i = 0; i < zones.size(); ++i) {
+            zones[i]->values[1] = c.zones[i].type;
+            zones[i]->values[0xA0069] = c.zones[i].loaded;
+        }
+        int32 count = -1;
+        EXPECT_FLOAT_EQ(getSampleLoadProgress(root, &count), c.expected) << c.tree;
+        EXPECT_EQ(count, c.expectedCount) << c.tree;
+        EXPECT_FLOAT_EQ(getSampleLoadProgress(root, nullptr), c.expected) << c.tree;
+        root->release();
+    }
+    int32 count = -1;
+    EXPECT_FLOAT_EQ(getSampleLoadProgress(nullptr, &count), 1.0f);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(DocumentSearch, SampleLoadProgressReachesEachBankProgramOnce) {
+    auto* instance = new TestInstance;
+    ObjectDoc* program = buildTree("P(Z)");
+    instance->bank->programs.insert(instance->bank, -1, program);
+    auto* slot = new TestSlot;
+    slot->setProgram(program);
+    instance->slots.insert(instance, -1, slot);
+    auto* zone = static_cast<TestZone*>(static_cast<TestLayer*>(program)->getZone(0));
+    zone->values[1] = 1;
+    zone->values[0xA0069] = 0.5;
+    int32 count = 0;
+    EXPECT_FLOAT_EQ(getSampleLoadProgress(instance, &count), 0.5f);
+    EXPECT_EQ(count, 1);
+    slot->release();
+    program->release();
+    instance->release();
 }

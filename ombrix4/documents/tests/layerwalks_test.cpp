@@ -1,5 +1,6 @@
 #include "ombrix4/documents/docnaming.h"
 #include "ombrix4/documents/layerwalks.h"
+#include "ombrix4/documents/sharedops.h"
 #include "ombrix4/documents/tests/testdocs.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,98 @@ TEST(DocNaming, LookupsAndDelete) {
         slot->release();
     }
     root->release();
+}
+
+namespace {
+IObjectDoc* makeNamedProgram(const std::u16string& name) {
+    auto* program = new TestProgram;
+    program->_setName(name);
+    return program;
+}
+
+std::string programNames(TestBank* bank) {
+    std::string names;
+    for (int32 i = 0; i < bank->getProgramCount(); ++i)
+        names += (names.empty() ? "" : ",") + bank->getProgram(i)->getName8();
+    return names;
+}
+
+// An instance whose bank holds programs A to E, with two slots that play E and one that plays A.
+struct BankSetup {
+    BankSetup() {
+        for (const char16* name : {u"A", u"B", u"C", u"D", u"E"}) {
+            IObjectDoc* program = makeNamedProgram(name);
+            instance->bank->programs.insert(instance->bank, -1, queryObjectDocInterface(program));
+            program->release();
+        }
+        for (int32 i = 0; i < 3; ++i) {
+            auto* slot = new TestSlot;
+            slot->definitions = {{27, 0.0, 0}};
+            instance->slots.insert(instance, -1, slot);
+            IObjectDoc* program = instance->bank->getProgram(i == 2 ? 0 : 4);
+            slot->setProgram(program);
+            static_cast<TestProgram*>(queryObjectDocInterface(program))->playingSlots.push_back(slot);
+            slot->release();
+        }
+    }
+    ~BankSetup() { instance->release(); }
+    TestSlot* slot(int32 index) { return static_cast<TestSlot*>(instance->slots.at(index)); }
+    TestInstance* instance = new TestInstance;
+};
+} // namespace
+
+TEST(DocNaming, DeletingABankProgramLeavesAnEmptyOne) {
+    setProgramDocFactory(makeNamedProgram);
+    BankSetup bank;
+    IObjectDoc* deleted = bank.instance->bank->getProgram(4);
+    {
+        UndoSetup setup(bank.instance);
+        EXPECT_EQ(deleteBankProgram(bank.instance, 4), 1);
+        EXPECT_EQ(programNames(bank.instance->bank), "A,B,C,D,Program 5");
+        EXPECT_EQ(bank.slot(0)->getProgram(), nullptr);
+        EXPECT_EQ(bank.slot(1)->getProgram(), nullptr);
+        EXPECT_EQ(bank.slot(1)->values[27], 1.0);
+        EXPECT_EQ(bank.slot(2)->getProgram(), bank.instance->bank->getProgram(0));
+        ASSERT_EQ(setup.processor()->getUndoCount(), 1);
+        EXPECT_EQ(std::u16string(setup.processor()->getUndoList()[0]->getTitle().text16()), u"Delete 'E'");
+        EXPECT_TRUE(setup.processor()->undo(kUndoAll));
+        EXPECT_EQ(programNames(bank.instance->bank), "A,B,C,D,E");
+        EXPECT_EQ(bank.instance->bank->getProgram(4), deleted);
+        EXPECT_EQ(bank.slot(0)->getProgram(), deleted);
+        EXPECT_EQ(bank.slot(1)->getProgram(), deleted);
+        EXPECT_EQ(deleteBankProgram(bank.instance, 0), 1);
+        EXPECT_EQ(programNames(bank.instance->bank), "Program 1,B,C,D,E");
+        EXPECT_EQ(bank.slot(2)->getProgram(), nullptr);
+        EXPECT_EQ(bank.slot(2)->values[27], 2.0);
+    }
+    setProgramDocFactory(nullptr);
+}
+
+TEST(DocNaming, AFailedBankProgramDeleteChangesNothing) {
+    struct Case {
+        const char* what;
+        bool factory;
+        bool refuseRemove;
+        int32 index;
+    } cases[] = {
+        {"no program can be made", false, false, 4},
+        {"the bank refuses", true, true, 4},
+        {"no program at the index", true, false, 5},
+        {"negative index", true, false, -1},
+    };
+    for (const Case& c : cases) {
+        setProgramDocFactory(c.factory ? makeNamedProgram : nullptr);
+        BankSetup bank;
+        bank.instance->bank->refuseRemove = c.refuseRemove;
+        IObjectDoc* program = bank.instance->bank->getProgram(4);
+        UndoSetup setup(bank.instance);
+        EXPECT_EQ(deleteBankProgram(bank.instance, c.index), 0) << c.what;
+        EXPECT_EQ(programNames(bank.instance->bank), "A,B,C,D,E") << c.what;
+        EXPECT_EQ(bank.instance->bank->getProgram(4), program) << c.what;
+        EXPECT_EQ(bank.slot(0)->getProgram(), program) << c.what;
+        EXPECT_EQ(bank.slot(1)->getProgram(), program) << c.what;
+        EXPECT_EQ(setup.processor()->getUndoCount(), 0) << c.what;
+    }
+    setProgramDocFactory(nullptr);
+    EXPECT_EQ(deleteBankProgram(nullptr, 0), 0);
 }

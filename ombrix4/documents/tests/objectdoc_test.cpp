@@ -186,3 +186,26 @@ TEST(ObjectDoc, LastReleaseRemovesChildrenAndTellsObservers) {
     EXPECT_EQ(zone->getParent(), nullptr);
     zone->release();
 }
+
+TEST(ObjectDoc, AssignReferenceSwapsHeldReferences) {
+    auto* first = new DocTest::TestLayer;
+    auto* second = new DocTest::TestLayer;
+    DocTest::TestLayer* held = nullptr;
+    assignReference(held, first);
+    EXPECT_EQ(held, first);
+    EXPECT_EQ(first->addRef(), 3u); // the creator's, the held one and this one
+    first->release();
+    // Assigning the held object again keeps it alive with one held reference.
+    first->release(); // the creator's
+    assignReference(held, first);
+    EXPECT_EQ(held, first);
+    EXPECT_EQ(first->addRef(), 2u);
+    first->release();
+    assignReference(held, second);
+    EXPECT_EQ(held, second); // first was released by the swap (ASan reports a leak otherwise)
+    EXPECT_EQ(second->addRef(), 3u);
+    second->release();
+    assignReference(held, static_cast<DocTest::TestLayer*>(nullptr));
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(second->release(), 0u);
+}

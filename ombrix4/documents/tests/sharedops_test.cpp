@@ -1,7 +1,11 @@
 #include "ombrix4/documents/sharedops.h"
 #include "ombrix4/documents/tests/testdocs.h"
+#include "ombrix4/engine/parameters/udatavalue.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 using namespace Ombrix;
 using namespace Ombrix::DocTest;
@@ -10,6 +14,24 @@ namespace {
 IObjectDoc* makeBus() {
     return new TestBus;
 }
+
+// Holds its bytes as text; refuses data that starts with '!'.
+class BytesValue : public UDataValueBase {
+public:
+    int32 getDataSize() override { return static_cast<int32>(bytes.size()); }
+    bool getData(void* buffer) override {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        return true;
+    }
+    bool setData(const void* buffer, int32 size) override {
+        std::string incoming(static_cast<const char*>(buffer), static_cast<size_t>(size));
+        if (!incoming.empty() && incoming[0] == '!') return false;
+        bytes = incoming;
+        return true;
+    }
+    UDataValueBase* newInstance() override { return new BytesValue; }
+    std::string bytes = "old";
+};
 } // namespace
 
 TEST(SharedOps, NamesWithoutExtension) {
@@ -39,4 +61,32 @@ TEST(SharedOps, ProgramBusIsAddedOnce) {
     EXPECT_FALSE(ensureProgramBus(nullptr, nullptr));
     setBusDocFactory(nullptr);
     program->release();
+}
+
+TEST(SharedOps, DataParametersAreReadIntoTheValue) {
+    auto* module = new TestMidiModule;
+    module->data[20] = std::string("layer\0data", 10);
+    module->data[21] = "!refused";
+    auto* bank = new TestBank;
+    struct Case {
+        IObjectDoc* doc;
+        uint32 id;
+        bool expected;
+        std::string bytes;
+    } cases[] = {
+        {module, 20, true, std::string("layer\0data", 10)},
+        {module, 10, false, "old"},
+        {module, 21, false, "old"},
+        {bank, 20, false, "old"},
+        {nullptr, 20, false, "old"},
+    };
+    for (const Case& c : cases) {
+        auto* value = new BytesValue;
+        EXPECT_EQ(readDataParameter(value, c.doc, c.id), c.expected) << c.id;
+        EXPECT_EQ(value->bytes, c.bytes) << c.id;
+        value->release();
+    }
+    EXPECT_FALSE(readDataParameter(nullptr, module, 20));
+    bank->release();
+    module->release();
 }

@@ -2,15 +2,39 @@
 
 #include "base/core/attributes/fattributes.h"
 #include "base/core/object/iptr.h"
+#include "base/core/streams/ibstream.h"
 
 #include "ombrix4/documents/documentexecutors.h"
 #include "ombrix4/documents/documentsearch.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace Ombrix::DocTest {
 
 using namespace Korvane;
+
+int32 TestParams::setNormalized(uint32 id, double value) {
+    if (std::find(refused.begin(), refused.end(), id) != refused.end()) return -1;
+    values[id] = value;
+    setOrder.push_back(id);
+    return 0;
+}
+
+bool TestParams::getParameterDefinition(int32 index, ParameterDefinition& definition) {
+    if (index < 0 || index >= getParameterCount()) return false;
+    definition = definitions[static_cast<size_t>(index)];
+    return true;
+}
+
+int32 TestParams::writeDataParameter(uint32 id, IBStream* stream) {
+    auto found = data.find(id);
+    if (found == data.end() || !stream) return -1;
+    int32 written = 0;
+    const int32 size = static_cast<int32>(found->second.size());
+    if (stream->write(found->second.data(), size, &written) != kResultOk || written != size) return -1;
+    return 0;
+}
 
 #define DOC_QUERY(Interface)                                                                                           \
     if (obj && iidEqual(queryIid, Interface::iid.toTUID())) {                                                          \
@@ -123,6 +147,7 @@ tresult TestZone::queryInterface(const TUID queryIid, void** obj) {
         *obj = this;
         return kResultOk;
     }
+    DOC_QUERY(IParameterProxy)
     return ObjectDoc::queryInterface(queryIid, obj);
 }
 
@@ -291,11 +316,17 @@ bool TestLayer::removeSubLayer(int32 index) {
 
 tresult TestProgram::queryInterface(const TUID queryIid, void** obj) {
     DOC_QUERY(IProgramDoc)
+    if (obj && iidEqual(queryIid, kProgramDocClassID.toTUID())) {
+        addRef();
+        *obj = this;
+        return kResultOk;
+    }
     return TestLayer::queryInterface(queryIid, obj);
 }
 
 tresult TestBus::queryInterface(const TUID queryIid, void** obj) {
     DOC_QUERY(IBusDoc)
+    DOC_QUERY(IParameterProxy)
     return ObjectDoc::queryInterface(queryIid, obj);
 }
 
@@ -357,6 +388,11 @@ bool TestSlot::setProgram(IObjectDoc* newProgram) {
 
 bool TestSlot::_setProgram(IObjectDoc* newProgram) {
     if (newProgram == program) return true;
+    // The program no longer counts this slot among the slots that play it.
+    if (auto* played = dynamic_cast<TestProgram*>(queryObjectDocInterface(program))) {
+        auto& slots = played->playingSlots;
+        slots.erase(std::remove(slots.begin(), slots.end(), static_cast<IObjectDoc*>(this)), slots.end());
+    }
     if (newProgram) newProgram->addRef();
     if (program) program->release();
     program = newProgram;
@@ -378,6 +414,25 @@ void TestSlot::removeAllChildren() {
     _setProgram(nullptr);
     midiModules.clear(this);
     buses.clear(this);
+}
+
+using InsertProgram = insertExecuter<TestBank, ObjectDoc, &TestBank::_insertProgram, &TestBank::_removeProgram>;
+using RemoveProgram =
+    removeExecuter<TestBank, ObjectDoc, &TestBank::_programAt, &TestBank::_insertProgram, &TestBank::_removeProgram>;
+
+int32 TestBank::insertProgram(int32 index, IObjectDoc* program) {
+    ObjectDoc* doc = queryObjectDocInterface(program);
+    if (!doc || index < 0 || index > programs.count()) return -1;
+    ActionProcessor* processor = actionProcessorOf(this);
+    if (!processor) return _insertProgram(index, doc);
+    return processor->perform(new InsertProgram(this, index, doc, u"Insert Program")) ? index : -1;
+}
+
+bool TestBank::removeProgram(int32 index) {
+    if (refuseRemove) return false;
+    ActionProcessor* processor = actionProcessorOf(this);
+    if (!processor) return _removeProgram(index);
+    return processor->perform(new RemoveProgram(this, index, u"Remove Program"));
 }
 
 tresult TestBank::queryInterface(const TUID queryIid, void** obj) {

@@ -44,13 +44,20 @@ class TestParams : public IParameterProxy {
 public:
     double getNormalized(uint32 id) override { return values.count(id) ? values[id] : 0.0; }
     double normalizedToPlain(uint32, double value) override { return value; }
-    int32 setNormalized(uint32 id, double value) override {
-        values[id] = value;
-        return 0;
-    }
+    int32 setNormalized(uint32 id, double value) override;
     int32 setPlain(uint32 id, double value) override { return setNormalized(id, value); }
     double getPlain(uint32 id) override { return getNormalized(id); }
+    int32 getParameterCount() override { return static_cast<int32>(definitions.size()); }
+    bool getParameterDefinition(int32 index, ParameterDefinition& definition) override;
+    int32 writeDataParameter(uint32 id, Korvane::IBStream* stream) override;
     std::map<uint32, double> values;
+    std::vector<ParameterDefinition> definitions;
+    // Data-valued parameters by id.
+    std::map<uint32, std::string> data;
+    // Sets of these ids are refused (-1).
+    std::vector<uint32> refused;
+    // The ids set, in order.
+    std::vector<uint32> setOrder;
 };
 
 class TestModuleContainer : public IModuleContainerDoc {
@@ -80,7 +87,7 @@ public:
     int32 created = 0;
 };
 
-class TestZone : public ObjectDoc, public IZoneDoc {
+class TestZone : public ObjectDoc, public IZoneDoc, public TestParams {
 public:
     tresult queryInterface(const Korvane::TUID queryIid, void** obj) override;
     IObjectDoc* clone(IObjectDoc* into) override;
@@ -144,15 +151,16 @@ public:
     std::vector<IObjectDoc*> playingSlots; // not held
 };
 
-class TestBus : public ObjectDoc, public IBusDoc {
+class TestBus : public ObjectDoc, public IBusDoc, public TestParams {
 public:
     tresult queryInterface(const Korvane::TUID queryIid, void** obj) override;
     int32 getInsertCount() override { return inserts.count(); }
     IObjectDoc* getInsert(int32 index) override { return inserts.at(index); }
     int32 insertInsert(int32 index, IObjectDoc* effect) override;
-    bool removeInsert(int32 index) override { return inserts.remove(index); }
+    bool removeInsert(int32 index) override { return !refuseRemove && inserts.remove(index); }
     void removeAllChildren() override { inserts.clear(this); }
     ChildList inserts;
+    bool refuseRemove = false;
 };
 
 class TestEffect : public ObjectDoc, public IEffectModuleDoc {
@@ -187,8 +195,15 @@ public:
     tresult queryInterface(const Korvane::TUID queryIid, void** obj) override;
     int32 getProgramCount() override { return programs.count(); }
     IObjectDoc* getProgram(int32 index) override { return programs.at(index); }
+    // Undoable through the tree's action processor, direct without one.
+    int32 insertProgram(int32 index, IObjectDoc* program) override;
+    bool removeProgram(int32 index) override;
+    int32 _insertProgram(int32 index, ObjectDoc* program) { return programs.insert(this, index, program); }
+    bool _removeProgram(int32 index) { return programs.remove(index); }
+    ObjectDoc* _programAt(int32 index) { return programs.at(index); }
     void removeAllChildren() override { programs.clear(this); }
     ChildList programs;
+    bool refuseRemove = false;
 };
 
 class TestInstance : public ObjectDoc, public IInstanceDoc, public TestModuleContainer {
