@@ -126,7 +126,8 @@ TEST_F(AfPeakImage, AbandonedWhileQueuedOrBuilding) {
     for (int32 i = 0; i < 1000 && (image->getState() & PAudioImage::kQueued); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(image->getState() & PAudioImage::kQueued);
-    EXPECT_FALSE(image->isReady());
+    // A worker fast enough to finish before the abandon leaves a whole image; otherwise nothing is built.
+    if (!image->isReady()) EXPECT_FALSE(image->getFile() && image->getFile()->getPairCount() > 0);
     image->release();
     PAudioImage::stopConstructionThread();
     // A new request makes a new thread.

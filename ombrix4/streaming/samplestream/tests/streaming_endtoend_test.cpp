@@ -121,14 +121,15 @@ Counts finish(std::vector<Voice>& voices) {
     return counting.stop();
 }
 
-// Holds the voices' play ranges where they are, as their blocks do, until the pages of the ranges (the
-// StreamTime seconds ahead of each voice) are in. A read the scheduler threw away is asked for again by the
-// next hold, as in a playing voice.
+// Holds the voices' play ranges where they are until the pages of the ranges (the StreamTime seconds ahead
+// of each voice) are in. The holds carry no deadline: a voice that stands still would keep its first page due
+// "now", and on a loaded machine the scheduler may throw such a read away again and again (a playing voice
+// moves on, so its pages ahead are due later). A read thrown away is asked for again by the next hold.
 bool primed(std::vector<Voice>& voices) {
     const bool ready = waitUntil([&] {
         bool all = true;
         for (Voice& v : voices) {
-            v.stream->setPlayRange(v.range, v.position, aheadFrames(), secondsNow(), 1.0, 1.0f);
+            v.stream->setPlayRange(v.range, v.position, aheadFrames(), 0.0, 1.0, 1.0f);
             all = all && pagesReady(v.stream, v.range);
         }
         return all;
