@@ -101,11 +101,14 @@ TEST(NotifyStressTest, ConcurrentAddRemoveAndNotify) {
             Counter& dependent = onShared[round % 4];
             const int calledBefore = dependent.calls.load();
             handler->addDependent(&object, &dependent);
-            // The pair is there until this thread removes it (or, for the one that removes itself, until
-            // some delivery told it), so it has been told once this delivery is over.
+            // The pair is there until this thread removes it, so it has been told once this delivery is
+            // over. Not so for the one that removes itself: the same pair four rounds ago may still be told
+            // late by a delivery under way on another thread, counted before calledBefore was read, and its
+            // removal then takes the new pair away before this delivery reaches it.
             const tresult told = handler->triggerUpdates(&object, 3);
-            failures += told != kResultOk && dependent.react != Counter::React::removeItself;
-            failures += dependent.calls.load() <= calledBefore;
+            const bool mayBeGone = dependent.react == Counter::React::removeItself;
+            failures += told != kResultOk && !mayBeGone;
+            failures += dependent.calls.load() <= calledBefore && !mayBeGone;
             handler->deferUpdates(&object, round % 3);
             if (round % 5 == 0) handler->triggerDeferedUpdates(&object);
             if (round % 7 == 0) handler->triggerDeferedUpdates(nullptr);
