@@ -99,6 +99,39 @@ bool SharedStreamRegistry::releaseSharedStream(SampleStream* stream) {
     return true;
 }
 
+SampleStream* SharedStreamRegistry::detachSharedStream(const ConstString& path, int32& count) {
+    LockGuard guard(registryLock);
+    auto found = paths.find(keyOf(path));
+    if (found == paths.end()) return nullptr;
+    SampleStream* stream = found->second.stream;
+    count = found->second.count;
+    paths.erase(found);
+    addUsage(stream->getPageStream(), -count);
+    stream->close();
+    return stream;
+}
+
+bool SharedStreamRegistry::reattachSharedStream(SampleStream* stream, const ConstString& path, int32 count) {
+    if (!stream) return false;
+    SampleStream* replaced = nullptr;
+    bool opened = false;
+    {
+        LockGuard guard(registryLock);
+        opened = stream->open(path, nullptr);
+        FileStream* pages = stream->getPageStream();
+        addUsage(pages, count);
+        Entry& entry = paths[keyOf(path)];
+        if (entry.stream && entry.stream != stream) {
+            addUsage(entry.stream->getPageStream(), -entry.count);
+            replaced = entry.stream;
+        }
+        entry = Entry{count, stream};
+        if (pages) pages->raisePreloadChange();
+    }
+    if (replaced) replaced->release();
+    return opened;
+}
+
 bool SharedStreamRegistry::setStreamPageSize(int32 pageSize) {
     LockGuard guard(registryLock);
     structureLock.lockWrite();

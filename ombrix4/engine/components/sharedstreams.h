@@ -27,6 +27,14 @@ public:
     // Gives one user count back; the stream ends with its last user. True for null; false when the stream's
     // path is not registered.
     bool releaseSharedStream(SampleStream* stream);
+    // For an external edit of the sample: takes the stream of the path out of the registry and closes it (its
+    // file released; its users keep it as a closed stream). The caller gets the registry's reference and,
+    // through count, the users' count. Null (count untouched) for a path without a stream.
+    SampleStream* detachSharedStream(const Korvane::ConstString& path, Korvane::int32& count);
+    // Opens a detached stream again on the path and registers it under the path's key with count users
+    // (taking back the reference detachSharedStream handed out; an entry of that key is replaced); the held
+    // pages of its page stream are read again on the next preload pass. The result of the open.
+    bool reattachSharedStream(SampleStream* stream, const Korvane::ConstString& path, Korvane::int32 count);
     // Every registered stream lays its pages out for the page size; false at the first that cannot.
     bool setStreamPageSize(Korvane::int32 pageSize);
     // Lets every page stream in use turn its preload holds into buffers and reads: 0 nothing to do, 1 reads

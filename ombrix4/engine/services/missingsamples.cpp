@@ -1,5 +1,7 @@
 #include "ombrix4/engine/services/missingsamples.h"
 
+#include "ombrix4/engine/zoneops/samplefilefacts.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -59,6 +61,30 @@ Korvane::int32 MissingSampleRegistry::removePath(const Korvane::ConstString& pat
         return 0;
     }
     return left;
+}
+
+MissingSampleFacts missingFactsOf(const SampleFileFacts& facts) {
+    MissingSampleFacts out;
+    out.fileSize = facts.fileSize;
+    out.frameCount = static_cast<Korvane::uint64>(facts.frameCount);
+    out.modificationTime = facts.modificationTime;
+    out.sampleFormat = facts.sampleFormat;
+    out.channelCount = facts.channelCount;
+    out.bytesPerSample = facts.bytesPerSample;
+    out.sampleRate = facts.sampleRate;
+    return out;
+}
+
+MissingSampleRegistry::Position MissingSampleRegistry::findMissing(const Korvane::ConstString& path) {
+    return paths.find(Korvane::String(path));
+}
+
+MissingSampleRegistry::Position MissingSampleRegistry::removeMissing(Position position) {
+    return paths.erase(position);
+}
+
+MissingSampleRegistry::Entry& MissingSampleRegistry::missingEntry(const Korvane::ConstString& path) {
+    return paths.try_emplace(Korvane::String(path)).first->second;
 }
 
 Korvane::int32 MissingSampleRegistry::count() {

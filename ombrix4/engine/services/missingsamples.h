@@ -7,17 +7,32 @@
 #include "base/core/text/fstring.h"
 #include "base/core/thread/flock.h"
 
-#include <array>
 #include <map>
 
 namespace Ombrix {
+
+struct SampleFileFacts;
+
+// What was last known about a missing sample's file (all zero when nothing was).
+struct MissingSampleFacts {
+    Korvane::uint64 fileSize = 0;
+    Korvane::uint64 frameCount = 0;
+    Korvane::uint32 modificationTime = 0;
+    Korvane::uint32 sampleFormat = 0;
+    Korvane::uint32 channelCount = 0;
+    Korvane::uint32 bytesPerSample = 0;
+    float sampleRate = 0.0f;
+};
+
+// The missing-sample facts taken from a sample's cached file facts.
+MissingSampleFacts missingFactsOf(const SampleFileFacts& facts);
 
 // Below, equal to or above 0 as path a sorts before, equal to or after path b.
 Korvane::int32 comparePaths(const Korvane::ConstString& a, const Korvane::ConstString& b);
 
 class MissingSampleRegistry {
 public:
-    using Description = std::array<Korvane::uint8, 40>;
+    using Description = MissingSampleFacts;
     struct Entry {
         Korvane::int32 count = 0;
         Description description{};
@@ -35,6 +50,16 @@ public:
     // Removes one count of the path, dropping it at 0; the new count, or -1 when the path is not there.
     Korvane::int32 removePath(const Korvane::ConstString& path);
     Korvane::int32 count();
+
+    // For callers that hold the lock themselves (the missing-files search, the import report); these take
+    // no lock.
+    using Position = std::map<Korvane::String, Entry, PathOrder>::iterator;
+    // The entry of the path, or paths.end().
+    Position findMissing(const Korvane::ConstString& path);
+    // Removes one entry; the position after it.
+    Position removeMissing(Position position);
+    // The entry of the path, made with count 0 and zero facts when there is none.
+    Entry& missingEntry(const Korvane::ConstString& path);
 };
 
 // The registry, created empty on the first call (once, whichever thread calls first).

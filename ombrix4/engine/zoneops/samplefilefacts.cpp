@@ -1,7 +1,14 @@
 #include "ombrix4/engine/zoneops/samplefilefacts.h"
 
+#include "base/audiofiles/file/audiofile.h"
+#include "base/audiofiles/handlers/audiofilehandler.h"
+#include "base/core/values/cmtime.h"
+#include "base/io/files/fnfilesystem.h"
+#include "ombrix4/streaming/samplestream/compressedsamplestreaminfo.h"
+
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace Ombrix {
@@ -148,6 +155,47 @@ void storeFactsBlock(const SampleFileFacts& facts, uint8 block[SampleFileFacts::
 
 void loadFactsBlock(SampleFileFacts& facts, const uint8 block[SampleFileFacts::kStoredSize]) {
     std::memcpy(static_cast<void*>(&facts), block, SampleFileFacts::kStoredSize);
+}
+
+ICompressedSampleStreamInfoCreator* compressedInfoOf(Korvane::FUnknown* object) {
+    if (!object) return nullptr;
+    void* found = nullptr;
+    if (object->queryInterface(ICompressedSampleStreamInfoCreator::iid.toTUID(), &found) != Korvane::kResultOk)
+        return nullptr;
+    return static_cast<ICompressedSampleStreamInfoCreator*>(found);
+}
+
+bool fillFactsFromAudioFile(SampleFileFacts& facts, Korvane::AudioFile* file) {
+    clearFacts(facts);
+    if (!file) return false;
+    Korvane::FNFileSystem& files = Korvane::FNFileSystem::instance();
+    if (Korvane::FPath* path = file->getUrl()) {
+        const Korvane::int64 size = files.getFileSize(path);
+        facts.fileSize = size > 0 ? static_cast<uint64>(size) : 0;
+        Korvane::CmTime lastWrite(facts.modificationTime);
+        Korvane::CmTime creation(facts.creationTime);
+        if (files.getFileTimes(path, lastWrite, creation)) {
+            facts.modificationTime = lastWrite.getSeconds();
+            facts.creationTime = creation.getSeconds();
+        }
+    }
+    facts.sampleFormat = static_cast<uint32>(file->getSampleFormat());
+    setByteOrderFlag(facts, file->getByteOrder());
+    facts.channelCount = static_cast<uint32>(file->getChannelCount());
+    facts.bytesPerSample = static_cast<uint32>((file->getSampleSize() + 7) / 8);
+    facts.sampleRate = file->getSampleRate();
+    facts.frameCount = file->getFrameCount();
+    facts.dataOffset = -1;
+    if (ICompressedSampleStreamInfoCreator* creator =
+            compressedInfoOf(static_cast<Korvane::FUnknown*>(file->getHandler()))) {
+        std::unique_ptr<ICompressedSampleStreamInfo> info(creator->createSampleStreamInfo());
+        creator->release();
+        if (info) {
+            setCompressedKind(facts, info->getCompressionKind());
+            info->storeFileInfo(facts);
+        }
+    }
+    return true;
 }
 
 } // namespace Ombrix

@@ -5,7 +5,14 @@
 
 #include "base/core/object/ftypes.h"
 
+namespace Korvane {
+class AudioFile;
+class FUnknown;
+} // namespace Korvane
+
 namespace Ombrix {
+
+class ICompressedSampleStreamInfoCreator;
 
 using Korvane::int32;
 using Korvane::int64;
@@ -69,6 +76,15 @@ bool areFactsValid(const SampleFileFacts& facts);
 void setByteOrderFlag(SampleFileFacts& facts, int32 value);
 // Flag bits 2 to 4 = kind & 7.
 void setCompressedKind(SampleFileFacts& facts, int32 kind);
+
+// The compressed-format information an object of the file system family (a compressed format's file handler)
+// offers, with one reference for the caller; null for a null object or one that does not offer it.
+ICompressedSampleStreamInfoCreator* compressedInfoOf(Korvane::FUnknown* object);
+// Fills the facts from an opened audio file: size and times from the native file system (the times are left
+// as they were when the system cannot give them), the format from the file's attributes, and for a
+// compressed format the kind and its decoder block. The data offset is -1: no file system object of this
+// system reports one for an audio file. False (facts cleared) without a file.
+bool fillFactsFromAudioFile(SampleFileFacts& facts, Korvane::AudioFile* file);
 
 // The stored 64 bytes, little-endian as in memory on this machine, and back. The decoder block is not
 // touched.

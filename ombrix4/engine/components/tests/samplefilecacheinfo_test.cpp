@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace Ombrix {
@@ -135,6 +139,45 @@ TEST(SampleOscFileCacheInfo, EqualityIgnoresTheDecoderBlockButNotTheNameCase) {
     EXPECT_TRUE(a.equals(b));
     b.fileName = Korvane::FString(u"kick.wav");
     EXPECT_FALSE(a.equals(b));
+}
+
+// The seeds of the record reader's fuzz target are records this writer wrote (plain, empty, compressed with
+// a decoder block, and a plain one turned to the other byte order); KR_WRITE_FUZZ_SEEDS=1 writes them again.
+TEST(SampleOscFileCacheInfoFuzzSeeds, SeedsAreRecordsOfTheWriter) {
+    SampleOscFileCacheInfo plain;
+    fill(plain);
+    SampleOscFileCacheInfo empty;
+    SampleOscFileCacheInfo compressed;
+    fill(compressed);
+    compressed.fileName = Korvane::FString(u"Pad Loop.vm3c");
+    setCompressedKind(compressed.facts, 1);
+    const uint8 block[8] = {0x56, 0x4D, 0x33, 0x43, 1, 0, 0, 0};
+    ASSERT_TRUE(setFactsExtra(compressed.facts, block, 8));
+    const std::vector<uint8> plainBytes = storedForm(plain);
+    struct Seed {
+        const char* name;
+        std::vector<uint8> bytes;
+    } seeds[] = {
+        {"plain", plainBytes},
+        {"empty", storedForm(empty)},
+        {"compressed", storedForm(compressed)},
+        {"other-order", swappedForm(plainBytes)},
+    };
+    const std::string folder = KR_TEST_DATA_DIR "/engine/components/fuzz/corpus/samplefilecacheinfo/";
+    const bool write = std::getenv("KR_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const Seed& seed : seeds) {
+        const std::string path = folder + seed.name + ".bin";
+        if (write) {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(seed.bytes.data()),
+                      static_cast<std::streamsize>(seed.bytes.size()));
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, seed.bytes) << seed.name;
+        SampleOscFileCacheInfo record;
+        EXPECT_TRUE(record.setData(stored.data(), static_cast<int32>(stored.size()))) << seed.name;
+    }
 }
 
 } // namespace

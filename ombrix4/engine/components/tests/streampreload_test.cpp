@@ -203,5 +203,31 @@ TEST_F(SharedStreams, AShutDownWithStreamsOpenLeavesThemWithoutAScheduler) {
     EXPECT_TRUE(registry.releaseSharedStream(stream));
 }
 
+TEST_F(SharedStreams, ADetachedStreamIsClosedForItsUsersAndFoundAgainAfterReattaching) {
+    SharedStreamRegistry& registry = SharedStreamRegistry::instance();
+    const int32 before = registry.streamCount();
+    SampleStream* stream = registry.getSharedStream(path("Set/A.wav"), nullptr);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(registry.getSharedStream(path("Set/A.wav"), nullptr), stream);
+    int32 count = -1;
+    EXPECT_EQ(registry.detachSharedStream(path("Set/B.wav"), count), nullptr);
+    EXPECT_EQ(count, -1);
+    ASSERT_EQ(registry.detachSharedStream(path("set/a.WAV"), count), stream);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(registry.streamCount(), before);
+    EXPECT_EQ(registry.userCount(path("Set/A.wav")), 0);
+    EXPECT_EQ(stream->getPageStream(), nullptr); // closed: its file is free for the edit
+
+    ASSERT_TRUE(registry.reattachSharedStream(stream, path("Set/A.wav"), count));
+    EXPECT_EQ(registry.streamCount(), before + 1);
+    EXPECT_EQ(registry.userCount(path("Set/A.wav")), 2);
+    ASSERT_NE(stream->getPageStream(), nullptr);
+    EXPECT_EQ(stream->getFrameCount(), 100000);
+    EXPECT_EQ(registry.getSharedStream(path("Set/A.wav"), nullptr), stream);
+    for (int32 i = 0; i < 3; ++i)
+        EXPECT_TRUE(registry.releaseSharedStream(stream));
+    EXPECT_EQ(registry.streamCount(), before);
+}
+
 } // namespace
 } // namespace Ombrix

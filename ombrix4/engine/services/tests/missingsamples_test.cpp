@@ -1,7 +1,10 @@
 #include "ombrix4/engine/services/missingsamples.h"
 
+#include "ombrix4/engine/zoneops/samplefilefacts.h"
+
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -47,20 +50,67 @@ TEST(MissingSamples, PathsAreCountedAsOneEntryPerPath) {
     MissingSampleRegistry& registry = missingSampleRegistry();
     EXPECT_EQ(&registry, &missingSampleRegistry());
     MissingSampleRegistry::Description first{};
-    first[0] = 7;
+    first.fileSize = 7;
     MissingSampleRegistry::Description second{};
-    second[0] = 9;
+    second.fileSize = 9;
     const Korvane::int32 before = missingSampleCount();
     EXPECT_EQ(registry.addPath(String("/lib/Kick.wav"), first), 1);
     EXPECT_EQ(registry.addPath(String("\\LIB\\kick.WAV"), second), 2);
     EXPECT_EQ(registry.addPath(String("/lib/Snare.wav"), second), 1);
     EXPECT_EQ(missingSampleCount(), before + 2);
-    EXPECT_EQ(registry.paths.find(String("/lib/kick.wav"))->second.description[0], 7);
+    EXPECT_EQ(registry.paths.find(String("/lib/kick.wav"))->second.description.fileSize, 7u);
     EXPECT_EQ(registry.removePath(String("/lib/kick.wav")), 1);
     EXPECT_EQ(registry.removePath(String("/lib/kick.wav")), 0);
     EXPECT_EQ(registry.removePath(String("/lib/kick.wav")), -1);
     EXPECT_EQ(registry.removePath(String("/lib/Snare.wav")), 0);
     EXPECT_EQ(missingSampleCount(), before);
+}
+
+TEST(MissingSamples, ThreeReportsStayUntilTheThirdReleaseAndKeepTheFirstFacts) {
+    MissingSampleRegistry& registry = missingSampleRegistry();
+    SampleFileFacts cached;
+    cached.fileSize = 1044;
+    cached.frameCount = 500;
+    cached.modificationTime = 77;
+    cached.sampleFormat = 1;
+    cached.channelCount = 2;
+    cached.bytesPerSample = 3;
+    cached.sampleRate = 48000.0f;
+    cached.dataOffset = 44;
+    const MissingSampleFacts facts = missingFactsOf(cached);
+    EXPECT_EQ(facts.fileSize, 1044u);
+    EXPECT_EQ(facts.frameCount, 500u);
+    EXPECT_EQ(facts.modificationTime, 77u);
+    EXPECT_EQ(facts.channelCount, 2u);
+    EXPECT_EQ(facts.bytesPerSample, 3u);
+    EXPECT_EQ(facts.sampleRate, 48000.0f);
+    const String path("/lib/Three Reports.wav");
+    EXPECT_EQ(registry.addPath(path, facts), 1);
+    EXPECT_EQ(registry.addPath(String("\\LIB\\three reports.wav"), MissingSampleFacts{}), 2);
+    EXPECT_EQ(registry.addPath(path, MissingSampleFacts{}), 3);
+    EXPECT_EQ(registry.removePath(path), 2);
+    EXPECT_EQ(registry.removePath(path), 1);
+    ASSERT_NE(registry.findMissing(path), registry.paths.end());
+    EXPECT_EQ(registry.findMissing(path)->second.description.frameCount, 500u);
+    EXPECT_EQ(registry.removePath(path), 0);
+    EXPECT_EQ(registry.findMissing(path), registry.paths.end());
+    EXPECT_EQ(registry.removePath(path), -1);
+}
+
+TEST(MissingSamples, EntriesOfTheSearchAreMadeFoundAndRemovedWithoutTheirLock) {
+    MissingSampleRegistry& registry = missingSampleRegistry();
+    Korvane::LockGuard guard(registry.lock);
+    const String path("/search/Made.wav");
+    MissingSampleRegistry::Entry& made = registry.missingEntry(path);
+    EXPECT_EQ(made.count, 0);
+    EXPECT_EQ(made.description.fileSize, 0u);
+    made.count = 4;
+    EXPECT_EQ(registry.missingEntry(String("/SEARCH/made.wav")).count, 4);
+    auto position = registry.findMissing(String("\\search\\MADE.wav"));
+    ASSERT_NE(position, registry.paths.end());
+    auto next = std::next(position);
+    EXPECT_EQ(registry.removeMissing(position), next);
+    EXPECT_EQ(registry.findMissing(path), registry.paths.end());
 }
 
 TEST(MissingSamples, TheRegistryIsMadeOnceForManyThreads) {

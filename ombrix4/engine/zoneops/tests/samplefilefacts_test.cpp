@@ -1,8 +1,17 @@
 #include "ombrix4/engine/zoneops/samplefilefacts.h"
 
+#include "base/audiofiles/file/audiofile.h"
+#include "base/audiofiles/wave/wavefilehandler.h"
+#include "base/io/paths/fnpath.h"
+#include "base/os/tests/temporaryfolder.h"
+#include "ombrix4/streaming/compressed/vm3cfilehandler.h"
+#include "ombrix4/streaming/samplestream/compressedsamplestreaminfo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace Ombrix {
 namespace {
@@ -119,6 +128,65 @@ TEST(SampleFileFacts, FlagSettersTouchOnlyTheirBits) {
     EXPECT_EQ(facts.flags & 3u, 2u);
     setCompressedKind(facts, 0);
     EXPECT_EQ(facts.flags, 0xFFFFFFE0u | 2u);
+}
+
+// An audio file opened from a copy of a file in the tree, with one reference for the caller.
+Korvane::AudioFile* openCopy(const Korvane::TestSupport::TemporaryFolder& folder, const char* source,
+                             const char* name) {
+    const std::string target = folder.file(name);
+    std::filesystem::copy_file(source, target);
+    auto* path = new Korvane::FNPath(Korvane::String(target.c_str()), Korvane::FPath::kFile);
+    auto* file = new Korvane::AudioFile(path);
+    path->release();
+    EXPECT_TRUE(file->ensureHeader());
+    return file;
+}
+
+TEST(SampleFileFacts, FilledFromAPlainAudioFile) {
+    Korvane::WaveFileHandler::registerWaveType();
+    Korvane::TestSupport::TemporaryFolder folder;
+    Korvane::AudioFile* file =
+        openCopy(folder, KR_SOURCE_DIR "/base/audiofiles/opening/tests/data/sine24.wav", "sine24.wav");
+    SampleFileFacts facts = sampleFacts(); // every field is replaced
+    ASSERT_TRUE(fillFactsFromAudioFile(facts, file));
+    EXPECT_EQ(facts.fileSize, std::filesystem::file_size(folder.file("sine24.wav")));
+    EXPECT_NE(facts.modificationTime, 0u);
+    EXPECT_EQ(facts.sampleFormat, 1u);
+    EXPECT_EQ(facts.flags, 0u); // little-endian, uncompressed
+    EXPECT_EQ(facts.channelCount, 2u);
+    EXPECT_EQ(facts.bytesPerSample, 3u);
+    EXPECT_EQ(facts.sampleRate, 48000.0f);
+    EXPECT_EQ(facts.frameCount, 2400);
+    EXPECT_EQ(facts.dataOffset, -1);
+    EXPECT_EQ(facts.archiveOffset, 0);
+    EXPECT_EQ(facts.extra, nullptr);
+    EXPECT_EQ(compressedInfoOf(static_cast<Korvane::FUnknown*>(file->getHandler())), nullptr);
+    file->release();
+
+    EXPECT_FALSE(fillFactsFromAudioFile(facts, nullptr));
+    EXPECT_EQ(facts.fileSize, 0u);
+    EXPECT_EQ(compressedInfoOf(nullptr), nullptr);
+}
+
+TEST(SampleFileFacts, FilledFromACompressedAudioFileWithItsDecoderBlock) {
+    VM3CFileHandler::registerVM3CType();
+    Korvane::TestSupport::TemporaryFolder folder;
+    Korvane::AudioFile* file =
+        openCopy(folder, KR_SOURCE_DIR "/ombrix4/streaming/compressed/fuzz/corpus/vm3c/stereo_ramp", "ramp.vm3c");
+    ASSERT_NE(dynamic_cast<VM3CFileHandler*>(file->getHandler()), nullptr);
+    ICompressedSampleStreamInfoCreator* creator = compressedInfoOf(static_cast<Korvane::FUnknown*>(file->getHandler()));
+    ASSERT_NE(creator, nullptr);
+    creator->release();
+    SampleFileFacts facts;
+    ASSERT_TRUE(fillFactsFromAudioFile(facts, file));
+    EXPECT_NE(facts.compressedKind(), 0u);
+    EXPECT_GT(facts.extraSize, 0);
+    EXPECT_NE(facts.extra, nullptr);
+    EXPECT_EQ(facts.channelCount, 2u);
+    EXPECT_EQ(facts.bytesPerSample, 2u);
+    EXPECT_EQ(facts.frameCount, file->getFrameCount());
+    EXPECT_EQ(facts.fileSize, std::filesystem::file_size(folder.file("ramp.vm3c")));
+    file->release();
 }
 
 } // namespace
