@@ -21,11 +21,34 @@ void VoiceProcessor::restart(const VoiceStartInfo& info) {
     zone->getVoiceList().prepend(voice->zoneLink);
 }
 
+void VoiceProcessor::spareHook() {}
+
+void VoiceProcessor::setVelocity(double velocity) {
+    if (voice) voice->setVelocity(static_cast<float>(velocity));
+}
+
+void VoiceProcessor::setKey(int32 key) {
+    if (voice) voice->setKey(key);
+}
+
+void VoiceProcessor::setStartTime(int64 startTime) {
+    if (voice) voice->setStartTime(startTime);
+}
+
 bool VoiceProcessor::setState(int32) {
     return true;
 }
 
+// Subclasses give their own size; the base answers for itself so that a zone may build a bare processor.
+int32 VoiceProcessor::dataSize() {
+    return static_cast<int32>(sizeof(VoiceProcessor));
+}
+
 void VoiceProcessor::process(EngineProcessData&, int32, int32, Voice*) {}
+
+VoiceEnvelope* VoiceProcessor::envelope(int32) {
+    return nullptr;
+}
 
 void VoiceProcessor::release(float, bool) {}
 
@@ -46,5 +69,11 @@ float VoiceProcessor::convertValue1(float) {
 float VoiceProcessor::convertValue2(float) {
     return 1.0f;
 }
+
+int32 SilentVoiceProcessor::dataSize() {
+    return static_cast<int32>(sizeof(SilentVoiceProcessor));
+}
+
+void SilentVoiceProcessor::process(EngineProcessData&, int32, int32, Voice*) {}
 
 } // namespace Ombrix
