@@ -107,6 +107,15 @@ bool MIDIMonitor::noteHeld(int32 channel, int32 pitch) const {
     if (channel < 0 || channel >= kChannels || pitch < 0 || pitch > 127) return false;
     return held[channel][pitch];
 }
+const float* MIDIMonitor::controllerValueCell(int32 channel, int32 controller) const {
+    if (channel < 0 || channel >= kChannels || controller < 0 || controller >= kControllers) return nullptr;
+    return &values[channel][controller];
+}
+
+const int32* MIDIMonitor::changeStampCell(int32 channel) const {
+    return channel >= 0 && channel < kChannels ? &stamps[channel] : nullptr;
+}
+
 int32 MIDIMonitor::changeStamp(int32 channel) const {
     return channel >= 0 && channel < kChannels ? stamps[channel] : 0;
 }

@@ -31,6 +31,10 @@ public:
     void monitorEvent(EngineProcessData& data, const Korvane::Qev::Event& event);
     // Stores a controller value of a channel.
     void setControllerValue(int32 channel, int32 controller, float value, int64 samplePosition);
+    // The same without a position: the value, the controller's changed bit and the channel's change stamp.
+    void storeControllerValue(int32 channel, int32 controller, float value) {
+        setControllerValue(channel, controller, value, 0);
+    }
     // When the sustain pedal state of the channel (controller 64 at 0.5 or above) differs from the one last
     // reported, fills the event (offset 0, type 1002 down or 1003 up, the channel as int32) and answers true.
     bool takeSustainChange(int32 channel, Korvane::Qev::Event& event);
@@ -42,8 +46,15 @@ public:
     bool noteHeld(int32 channel, int32 pitch) const;
     // Channel change stamp: raised by every stored controller value.
     int32 changeStamp(int32 channel) const;
+    // The cells behind controllerValue and changeStamp, for readers that follow one controller without a
+    // call per block (null outside the ranges).
+    const float* controllerValueCell(int32 channel, int32 controller) const;
+    const int32* changeStampCell(int32 channel) const;
     // Controllers changed since the change records were last cleared, one bit per controller.
     bool changedInBlock(int32 channel, int32 controller) const;
+
+    // The monitor this one was last filled from, when it is a filtered copy of another.
+    const MIDIMonitor* source = nullptr;
 
 private:
     float values[kChannels][kControllers];

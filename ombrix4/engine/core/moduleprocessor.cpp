@@ -5,6 +5,7 @@
 #include "ombrix4/engine/contexts/enginecontext.h"
 #include "ombrix4/engine/core/engine.h"
 #include "ombrix4/engine/moduleparams/moduleparametertable.h"
+#include "ombrix4/engine/quickcontrols/quickcontrol.h"
 #include "ombrix4/engine/zones/keymap.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ ModuleProcessor::~ModuleProcessor() {
     for (int32 i = 0; i < componentCount; ++i)
         if (components[i] && !components[i]->isShared()) delete components[i];
     delete keyMap;
+    delete quickControls;
 }
 
 void ModuleProcessor::setComponents(Ombrix::ComponentBase** array, int32 count) {
@@ -177,7 +179,13 @@ tresult ModuleProcessor::setState(Korvane::IBStream* state) {
 }
 
 void ModuleProcessor::setParameterFromState(uint32 id, double value) {
+    if (quickControls) value = quickControls->bendValue(id, value);
     if (prepareParameterValue(id, value)) setParameter(id, value);
+}
+
+void ModuleProcessor::setParameterWithAssignments(uint32 id, double value) {
+    if (quickControls) value = quickControls->bendValue(id, value);
+    setParameter(id, value);
 }
 
 tresult ModuleProcessor::terminate() {
@@ -284,10 +292,15 @@ void ModuleProcessor::postProcess(EngineProcessData&) {
 }
 
 void ModuleProcessor::reset() {}
-void ModuleProcessor::disposeRetired() {}
-void ModuleProcessor::takePosted() {}
+void ModuleProcessor::disposeRetired() {
+    if (quickControls) quickControls->disposeRetired();
+}
+void ModuleProcessor::takePosted() {
+    if (quickControls) quickControls->takePosted();
+}
 
 int32 ModuleProcessor::applyParameterChanges(EngineProcessData& data) {
+    if (quickControls) quickControls->takePosted();
     if (Korvane::Qev::IParameterChanges* changes = data.inputParameterChanges) {
         const int32 n = changes->getParameterCount();
         for (int32 i = 0; i < n; ++i) {
@@ -296,9 +309,11 @@ int32 ModuleProcessor::applyParameterChanges(EngineProcessData& data) {
             int32 offset = 0;
             double value = 0.0;
             if (q->getPoint(q->getPointCount() - 1, offset, value) != Korvane::kResultOk) continue;
+            if (quickControls) value = quickControls->bendValue(q->getParameterId(), value);
             setParameter(q->getParameterId(), value);
         }
     }
+    if (quickControls) quickControls->applyChangedQuickControls(*this);
     inChanges.clearQueues();
     if (isChangesPending()) pendingHandled.store(true, std::memory_order_release);
     return data.numSamples;

@@ -67,6 +67,7 @@ public:
     // The module's own operations, in this order.
     virtual void* prepareChildren(EngineProcessData& data, int32 mode);
     virtual QuickControlAssignments* getQuickControlAssignments();
+    // The module owns the set and deletes it when it goes.
     virtual void setQuickControlAssignments(QuickControlAssignments* set);
     virtual int32 setZoneManager(ZoneManager* manager);
     virtual int32 connectBuffers(const ConnectionRecord& connection);
@@ -119,7 +120,8 @@ public:
     // Value restored from a state: set only when prepareParameterValue says it must be (a value equal to the
     // default of a shared component leaves it shared).
     void setParameterFromState(uint32 id, double value);
-    void setParameterWithAssignments(uint32 id, double value) { setParameter(id, value); }
+    // The value passes through the quick-control set's bending first (when there is one).
+    void setParameterWithAssignments(uint32 id, double value);
 
     bool isUnprocessed(const EngineProcessData& data) const { return data.blockPosition() >= processedUpTo; }
     void markProcessed(const EngineProcessData& data) { processedUpTo = data.blockPosition() + data.numSamples; }

@@ -3,6 +3,7 @@
 #include "base/core/thread/flock.h"
 #include "base/os/file/osfile.h"
 #include "base/os/realtime/osrealtime.h"
+#include "base/os/system/osthread.h"
 #include "ombrix4/streaming/cache/streamclock.h"
 
 #include <atomic>
@@ -112,7 +113,72 @@ void bufferLine(const char* line, uint32 length) {
     }
 }
 
+// Time spent inside the trace code, per thread slot (unrelated threads may share a slot).
+std::atomic<int64> overhead[256];
+
+int32 threadSlot() {
+    const uint32 id = Os::currentThreadId();
+    return static_cast<int32>((id ^ (id >> 8) ^ (id >> 16) ^ (id >> 24)) & 0xFF);
+}
+
+bool enabled(int32 level) {
+    return (level & mask.load(std::memory_order_relaxed) & 0xFFFF) != 0;
+}
+
 } // namespace
+
+uint32 currentThreadId() {
+    return Os::currentThreadId();
+}
+
+int64 traceOverheadTicks() {
+    return overhead[threadSlot()].load(std::memory_order_relaxed);
+}
+
+void beginTraceScope(TraceScope& scope, int32 level, const char* format, ...) {
+    scope.level = level;
+    if (!enabled(level)) return;
+    scope.beginTicks = readTicks();
+    scope.overheadAtStart = overhead[threadSlot()].load(std::memory_order_relaxed);
+    scope.name[0] = 0;
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(scope.name, sizeof scope.name, format, args);
+        va_end(args);
+    }
+    depth.fetch_add(1, std::memory_order_relaxed);
+    scope.startTicks = readTicks();
+}
+
+void endTraceScope(TraceScope& scope, const char* format, ...) {
+    if (!enabled(scope.level)) return;
+    const int64 endTicks = readTicks();
+    const int32 slot = threadSlot();
+    const int64 gross = endTicks - scope.startTicks;
+    const int64 net = gross - (overhead[slot].load(std::memory_order_relaxed) - scope.overheadAtStart);
+    const double netSeconds = ticksToSeconds(net);
+    char mark[16] = {};
+    if (mask.load(std::memory_order_relaxed) & kTraceDepthPrefix) {
+        int32 n = 0;
+        for (double x = netSeconds; x > 1e-6 && n < 99; x /= 10.0)
+            ++n;
+        std::snprintf(mark, sizeof mark, " (T%d)", n);
+    }
+    char text[256] = {};
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
+    depth.fetch_sub(1, std::memory_order_relaxed);
+    traceLog(scope.level, "%s: %.6f ms of %.6f ms %s%s", scope.name, netSeconds * 1000.0,
+             ticksToSeconds(gross) * 1000.0, text, mark);
+    const int64 spent = (readTicks() - endTicks) + (scope.startTicks - scope.beginTicks);
+    overhead[slot].fetch_add(spent, std::memory_order_relaxed);
+    scope.level = 0;
+}
 
 void traceLog(int32 level, const char* format, ...) {
     const int32 currentMask = mask.load(std::memory_order_relaxed);

@@ -29,6 +29,30 @@ void setTraceMask(Korvane::int32 mask);
 // The trace's time origin in seconds of the streaming clock (the time the module loaded).
 double getTraceStartTime();
 
+// The calling thread's operating-system thread id (trace lines print it).
+Korvane::uint32 currentThreadId();
+
+// A timing scope, normally on the caller's stack: measures a stretch of code and writes its net time (the
+// trace code of scopes nested inside it left out) and its gross time as one line when it ends. Begin and end
+// run on the same thread.
+struct TraceScope {
+    static constexpr Korvane::int32 kNameSize = 128; // longer names are cut
+    Korvane::int64 beginTicks = 0;
+    Korvane::int64 startTicks = 0;
+    Korvane::int64 overheadAtStart = 0;
+    Korvane::int32 level = 0; // 0 once ended
+    char name[kNameSize] = {};
+};
+// Opens the scope when its level is enabled (the name is formatted from the optional format; it may be
+// null); each open scope indents the lines by one space.
+void beginTraceScope(TraceScope& scope, Korvane::int32 level, const char* format = nullptr, ...)
+    __attribute__((format(printf, 3, 4)));
+// Closes it and writes "<name>: <net> ms of <gross> ms <end text>" at its level (with the magnitude mark
+// " (T<n>)" when the mask has the depth-prefix bit).
+void endTraceScope(TraceScope& scope, const char* format = nullptr, ...) __attribute__((format(printf, 2, 3)));
+// The trace code's own time so far on the calling thread's slot, in clock ticks.
+Korvane::int64 traceOverheadTicks();
+
 // Tests: the log file's path (null: "Ombrix.log" in the current folder); closes an open log file.
 void setTraceLogPath(const char* path);
 

@@ -2,9 +2,11 @@
 
 #include "base/os/tests/temporaryfolder.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace Ombrix {
 namespace {
@@ -87,6 +89,54 @@ TEST_F(TraceLog, LongLinesAreCutToTheLineBuffer) {
     const std::string text = log();
     EXPECT_EQ(text.size(), 512u);
     EXPECT_EQ(text.back(), '\n');
+}
+
+TEST_F(TraceLog, ADisabledScopeWritesNothing) {
+    setTraceMask(2);
+    TraceScope scope;
+    beginTraceScope(scope, 1, "quiet");
+    traceLog(2, "inside");
+    endTraceScope(scope);
+    EXPECT_NE(log().find(": inside\n"), std::string::npos) << log(); // no indentation: no scope opened
+    EXPECT_EQ(log().find("quiet"), std::string::npos);
+}
+
+TEST_F(TraceLog, NestedScopesIndentAndLeaveTheInnerTraceOutOfTheOuterNetTime) {
+    setTraceMask(0x20001);
+    const Korvane::int64 overheadBefore = traceOverheadTicks();
+    TraceScope outer, inner;
+    beginTraceScope(outer, 1, "outer %d", 1);
+    beginTraceScope(inner, 1, "inner");
+    traceLog(1, "deep");
+    endTraceScope(inner, "done %s", "here");
+    endTraceScope(outer);
+    EXPECT_EQ(outer.level, 0);
+    EXPECT_EQ(inner.level, 0);
+    EXPECT_GT(traceOverheadTicks(), overheadBefore);
+
+    const std::string text = log();
+    const size_t deep = text.find("I02 ");
+    ASSERT_NE(deep, std::string::npos) << text;
+    EXPECT_NE(text.find(":   deep\n", deep), std::string::npos) << text; // two spaces: two open scopes
+    const size_t innerLine = text.find("I01 ");
+    ASSERT_NE(innerLine, std::string::npos) << text;
+    EXPECT_NE(text.find("inner: ", innerLine), std::string::npos);
+    EXPECT_NE(text.find("ms done here (T", innerLine), std::string::npos) << text;
+    const size_t outerLine = text.rfind("I00 ");
+    ASSERT_NE(outerLine, std::string::npos) << text;
+    double net = -1, gross = -1;
+    const size_t name = text.find("outer 1: ", outerLine);
+    ASSERT_NE(name, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + name, "outer 1: %lf ms of %lf ms", &net, &gross), 2) << text;
+    EXPECT_GE(net, 0.0);
+    EXPECT_LE(net, gross);
+}
+
+TEST_F(TraceLog, ThreadIdIsTheCallersOwn) {
+    EXPECT_NE(currentThreadId(), 0u);
+    Korvane::uint32 other = 0;
+    std::thread([&] { other = currentThreadId(); }).join();
+    EXPECT_NE(other, currentThreadId());
 }
 
 } // namespace
