@@ -146,22 +146,28 @@ TEST_P(OsDiskRead, CarriesSeveralReadsAtOnce) {
         reads[i].size = 16384;
         ASSERT_TRUE(queue->start(reads[i]));
     }
-    // The queue holds 8: a ninth is refused without being started.
+    // The queue holds 8: a ninth is refused without being started. The reading threads may have finished
+    // some of the eight already (the ring keeps them in flight until they are collected), and then the
+    // ninth is taken like any other.
+    AlignedBuffer extraBuffer(4096);
     DiskRead extra;
     extra.file = file.get();
-    extra.buffer = buffer.get();
+    extra.buffer = extraBuffer.get();
     extra.size = 4096;
-    EXPECT_FALSE(queue->start(extra));
-    EXPECT_EQ(extra.status.load(), kDiskReadIdle);
+    const bool extraStarted = queue->start(extra);
+    if (queue->method() == DiskReadMethod::ring) EXPECT_FALSE(extraStarted);
+    if (!extraStarted) EXPECT_EQ(extra.status.load(), kDiskReadIdle);
 
     int finished = 0;
-    for (int round = 0; round < 200 && finished < 8; ++round) {
+    const int expected = extraStarted ? 9 : 8;
+    for (int round = 0; round < 200 && finished < expected; ++round) {
         if (queue->wait(100) < 0) break;
         finished = 0;
         for (DiskRead& read : reads)
             finished += queue->poll(read) ? 1 : 0;
+        if (extraStarted) finished += queue->poll(extra) ? 1 : 0;
     }
-    ASSERT_EQ(finished, 8);
+    ASSERT_EQ(finished, expected);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(reads[i].result, 16384);
         EXPECT_EQ(buffer.get()[i * 16384 + 5], patternAt((7 - i) * 16384 + 5));
