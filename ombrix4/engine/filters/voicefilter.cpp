@@ -1,7 +1,9 @@
 #include "ombrix4/engine/filters/voicefilter.h"
 
+#include "base/core/startup/onetimeprocedure.h"
 #include "base/dsp/filterkernels/driveshapers.h"
 #include "base/dsp/filterkernels/ladderkernel.h"
+#include "base/io/preferences/fdefaultpool.h"
 #include "ombrix4/engine/components/filtercomponent.h"
 #include "ombrix4/engine/components/type8filter.h"
 
@@ -183,6 +185,18 @@ void setVoiceFilterExperimental(bool on) {
 bool voiceFilterExperimental() {
     return experimentalSwitch.load(std::memory_order_relaxed);
 }
+
+bool readVoiceFilterExperimentalSetting() {
+    Korvane::int32 value = 0;
+    const bool found = Korvane::FDefaultPool::getMainStore().getInt("Filter", "Experimental", value);
+    setVoiceFilterExperimental(found && value != 0);
+    return true;
+}
+
+namespace {
+Korvane::OneTimeProcedure experimentalSettingStartup(true, &readVoiceFilterExperimentalSetting,
+                                                     "VoiceFilterExperimental", 50);
+} // namespace
 
 template <int N>
 VoiceFilter<N>::VoiceFilter(const Filter* s, int32_t channelCount, Type8Filter* spare)

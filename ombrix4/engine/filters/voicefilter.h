@@ -20,6 +20,9 @@ class Type8Filter;
 // application settings, before any voice plays.
 void setVoiceFilterExperimental(bool on);
 bool voiceFilterExperimental();
+// Sets the switch from the application settings (group "Filter", key "Experimental": on when not 0; off
+// when absent). Runs as the start-up procedure "VoiceFilterExperimental". True.
+bool readVoiceFilterExperimentalSetting();
 
 // Frames handled by one call of a dual-mode block entry point before it goes on with the next part.
 constexpr int32_t kVoiceFilterControlBlock = 32;

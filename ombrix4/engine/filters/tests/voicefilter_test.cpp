@@ -3,6 +3,8 @@
 #include "ombrix4/engine/filters/tests/filtertesthelpers.h"
 
 #include "base/dsp/filterkernels/driveshapers.h"
+#include "base/io/preferences/fdefaultpool.h"
+#include "base/io/preferences/fdefaults.h"
 #include "ombrix4/engine/components/type8filter.h"
 
 #include <gtest/gtest.h>
@@ -426,3 +428,31 @@ TEST(Type8FilterType, LowPassKeepsLowsAndRemovesHighs) {
 
 } // namespace
 } // namespace Ombrix::FilterTest
+
+namespace Ombrix {
+namespace {
+
+// The experimental switch comes from the application settings: group "Filter", key "Experimental".
+TEST(VoiceFilterSettings, ExperimentalSwitchIsReadFromTheSettings) {
+    Korvane::FDefaultPool& store = Korvane::FDefaultPool::getMainStore();
+    const struct {
+        bool present;
+        Korvane::int32 value;
+        bool on;
+    } cases[] = {{false, 0, false}, {true, 1, true}, {true, 0, false}, {true, 7, true}};
+    for (const auto& c : cases) {
+        if (Korvane::FDefaults* group = store.findDefaults("Filter", 0, c.present)) {
+            if (c.present)
+                group->setInt("Experimental", c.value);
+            else
+                group->removeKey("Experimental");
+        }
+        setVoiceFilterExperimental(!c.on);
+        EXPECT_TRUE(readVoiceFilterExperimentalSetting());
+        EXPECT_EQ(voiceFilterExperimental(), c.on) << c.present << " " << c.value;
+    }
+    setVoiceFilterExperimental(false);
+}
+
+} // namespace
+} // namespace Ombrix
