@@ -424,4 +424,24 @@ static_assert(sizeof(OscAlgorithmSquare) <= kOscAlgorithmSlotSize, "an algorithm
 static_assert(sizeof(OscAlgorithmHermite) <= kOscAlgorithmSlotSize, "an algorithm fits its slot");
 static_assert(sizeof(OscAlgorithmTriangle) <= kOscAlgorithmSlotSize, "an algorithm fits its slot");
 
+const ParameterTypeInt& unisonDelayType() {
+    static const ParameterTypeInt type(0, 100, u"ms", u"%.0f", 1);
+    return type;
+}
+
+const ParameterTypeInt& unisonVoicesType() {
+    static const ParameterTypeInt type(2, 8, kParamTextEmpty, u"%.0f", 1);
+    return type;
+}
+
+const ParameterTypeFloat& numUnisonType() {
+    static const ParameterTypeFloat type(1.0, 8.0, kParamTextEmpty, u"%.1f", 2, 0.1f);
+    return type;
+}
+
+const ParameterTypeFloat& unisonDetuneType() {
+    static const ParameterTypeFloat type(0.0, 100.0, u"cent", u"%.0f", 1, 1.0f);
+    return type;
+}
+
 } // namespace Ombrix

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ombrix4/engine/oscillators/oscalgorithmbase.h"
+#include "ombrix4/engine/parameters/parametertype.h"
 
 #include <cstddef>
 
@@ -18,6 +19,14 @@ inline constexpr size_t kOscAlgorithmSlotSize = 440;
 // Constructs the algorithm of a kind in memory (at least kOscAlgorithmSlotSize bytes, suitably aligned);
 // null, constructing nothing, for null memory and for kinds without an algorithm.
 OscAlgorithmBase* createOscAlgorithm(uint32 kind, void* memory);
+
+// The parameter types the unison parameters of the voice-control and oscillator components share:
+// "Unison Delay" (0 to 100 ms), "Unison Voices" (2 to 8), "NumUnison" (1 to 8 in tenths) and "Unison
+// Detune"/"UnisonDetune" (0 to 100 cent).
+const ParameterTypeInt& unisonDelayType();
+const ParameterTypeInt& unisonVoicesType();
+const ParameterTypeFloat& numUnisonType();
+const ParameterTypeFloat& unisonDetuneType();
 
 enum OscAlgorithmKind : int32 {
     kOscSine = 0,

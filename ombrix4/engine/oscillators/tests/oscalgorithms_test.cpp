@@ -335,3 +335,26 @@ TEST(OscAlgorithms, RenderingTouchesNoHeapAndNoLock) {
 }
 
 } // namespace Ombrix
+
+namespace Ombrix {
+namespace {
+
+TEST(OscUnisonTypes, RangesUnitsAndFormats) {
+    EXPECT_EQ(unisonDelayType().getMin(), 0);
+    EXPECT_EQ(unisonDelayType().getMax(), 100);
+    EXPECT_EQ(std::u16string(unisonDelayType().getUnit()), u"ms");
+    EXPECT_EQ(unisonVoicesType().getMin(), 2);
+    EXPECT_EQ(unisonVoicesType().getMax(), 8);
+    EXPECT_EQ(std::u16string(unisonVoicesType().getUnit()), u"");
+    EXPECT_EQ(numUnisonType().getMin(), 1.0);
+    EXPECT_EQ(numUnisonType().getMax(), 8.0);
+    EXPECT_EQ(std::u16string(numUnisonType().getFormat()), u"%.1f");
+    EXPECT_EQ(unisonDetuneType().getMax(), 100.0);
+    EXPECT_EQ(std::u16string(unisonDetuneType().getUnit()), u"cent");
+    EXPECT_EQ(std::u16string(unisonDetuneType().getFormat()), u"%.0f");
+    // Shared: one object each.
+    EXPECT_EQ(&numUnisonType(), &numUnisonType());
+}
+
+} // namespace
+} // namespace Ombrix
