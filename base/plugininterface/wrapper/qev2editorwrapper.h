@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/plugininterface/interfaces/ieditcontroller.h"
-#include "base/plugininterface/wrapper/audioeffectx.h"
+#include "base/plugininterface/wrapper/qev2effect.h"
 #include "base/plugininterface/wrapper/wrapperinterfaces.h"
 
 namespace Korvane::Qev {

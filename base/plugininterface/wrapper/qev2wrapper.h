@@ -13,8 +13,8 @@
 #include "base/plugininterface/interfaces/ieditcontroller.h"
 #include "base/plugininterface/interfaces/ihostapplication.h"
 #include "base/plugininterface/interfaces/iunitinfo.h"
-#include "base/plugininterface/wrapper/audioeffectx.h"
 #include "base/plugininterface/wrapper/parameterchangering.h"
+#include "base/plugininterface/wrapper/qev2effect.h"
 #include "base/plugininterface/wrapper/wrapperinterfaces.h"
 
 #include <map>

@@ -2,7 +2,7 @@
 // drives the wrapped test processor by opcode.
 #include "base/plugininterface/entry/tests/kitmoduletest.h"
 #include "base/plugininterface/testmodule/testmoduleids.h"
-#include "base/plugininterface/wrapper/audioeffectx.h"
+#include "base/plugininterface/wrapper/qev2effect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/plugininterface/wrapper/audioeffectx.h"
+#include "base/plugininterface/wrapper/qev2effect.h"
 
 #include <cmath>
 #include <cstdlib>
