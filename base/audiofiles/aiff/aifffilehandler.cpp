@@ -214,12 +214,7 @@ CmObject* AIFFFileHandler::clone() const {
 }
 
 int32 AIFFFileHandler::loopCount() {
-    // Counted through getLoop: the file's own count would read the header, which may be under way.
-    int32 count = 0;
-    int64 start = 0, end = 0;
-    while (file && file->getLoop(count, start, end))
-        ++count;
-    return count;
+    return countFileLoops();
 }
 
 void AIFFFileHandler::sampleRateChanged(float oldRate, float newRate) {

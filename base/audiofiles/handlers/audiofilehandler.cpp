@@ -293,4 +293,12 @@ void AudioFileHandler::setPlainFrames(bool on) {
     if (file) file->setState(AudioFile::kEncoded, !on);
 }
 
+int32 AudioFileHandler::countFileLoops() const {
+    int32 count = 0;
+    int64 start = 0, end = 0;
+    while (file && file->getLoop(count, start, end))
+        ++count;
+    return count;
+}
+
 } // namespace Korvane

@@ -110,6 +110,9 @@ protected:
                          std::span<const char8* const> keys);
     // Writes frames and header to a new file: the shared steps of createWriteStream and openWriteFileStream.
     FStream* createAndWriteHeader(int32 mode);
+    // The loops the file holds, counted through getLoop: the file's own count would read the header, which
+    // may be under way.
+    int32 countFileLoops() const;
 
     AudioFile* file = nullptr;
 };

@@ -291,12 +291,7 @@ void WaveFileHandler::setLoopCapacity(int16 capacity) {
 }
 
 int32 WaveFileHandler::getLoopCount() {
-    // Counted through getLoop: the file's own count would read the header, which may be under way.
-    int32 count = 0;
-    int64 start = 0, end = 0;
-    while (file && file->getLoop(count, start, end))
-        ++count;
-    return count;
+    return countFileLoops();
 }
 
 bool WaveFileHandler::getLoop(int32 index, int64& start, int64& end) {

@@ -189,12 +189,7 @@ CmObject* Wave64FileHandler::clone() const {
 }
 
 int32 Wave64FileHandler::loopCount() {
-    // Counted through getLoop: the file's own count would read the header, which may be under way.
-    int32 count = 0;
-    int64 start = 0, end = 0;
-    while (file && file->getLoop(count, start, end))
-        ++count;
-    return count;
+    return countFileLoops();
 }
 
 uint16 Wave64FileHandler::blockAlign() {

@@ -1,6 +1,7 @@
 // AIFF and AIFC files made by sox and libsndfile read here with the format, frames and loops libsndfile
 // reports, and files written here read by libsndfile and converted by sox with the same frames.
 #include "base/audiofiles/aiff/tests/aifftesthelpers.h"
+#include "base/audiofiles/tests/sndfilehandle.h"
 #include "base/io/files/ffilesystem.h"
 #include "base/io/files/fnfilesystem.h"
 #include "base/io/paths/fnpath.h"
@@ -37,20 +38,7 @@ struct OpenedAiff {
     }
 };
 
-struct SndFile {
-    SNDFILE* handle = nullptr;
-    SF_INFO info{};
-    explicit SndFile(const std::string& name) { handle = sf_open(name.c_str(), SFM_READ, &info); }
-    SndFile(const std::string& name, int rate, int channels, int format) {
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = format;
-        handle = sf_open(name.c_str(), SFM_WRITE, &info);
-    }
-    ~SndFile() {
-        if (handle) sf_close(handle);
-    }
-};
+using AudioFileTests::SndFile;
 
 // The frames at the handler's data offset, as left-justified integers or as floats.
 void decode(const std::string& name, OpenedAiff& aiff, std::vector<int>& ints, std::vector<float>& floats) {

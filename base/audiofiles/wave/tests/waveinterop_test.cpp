@@ -4,6 +4,7 @@
 #include "base/audiofiles/mediaattributes/pattributes.h"
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
 #include "base/audiofiles/streams/audioaccessstream.h"
+#include "base/audiofiles/tests/sndfilehandle.h"
 #include "base/audiofiles/wave/tests/wavetesthelpers.h"
 #include "base/io/files/ffilestream.h"
 #include "base/io/files/fnfilesystem.h"
@@ -73,21 +74,7 @@ Decoded decodeFrames(const std::string& name, OpenedWave& wave) {
     return out;
 }
 
-struct SndFile {
-    SNDFILE* handle = nullptr;
-    SF_INFO info{};
-    explicit SndFile(const std::string& name) { handle = sf_open(name.c_str(), SFM_READ, &info); }
-    // Opens for writing with the given format.
-    SndFile(const std::string& name, int rate, int channels, int format) {
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = format;
-        handle = sf_open(name.c_str(), SFM_WRITE, &info);
-    }
-    ~SndFile() {
-        if (handle) sf_close(handle);
-    }
-};
+using AudioFileTests::SndFile;
 
 // Compares what the handler read with libsndfile's view of the same file.
 void expectSameAsLibsndfile(const std::string& name) {

@@ -1,5 +1,6 @@
 // Wave64 files made by sox and libsndfile read here with the format and frames libsndfile reports, and
 // files written here read by libsndfile and converted by sox with the same frames.
+#include "base/audiofiles/tests/sndfilehandle.h"
 #include "base/audiofiles/wave64/tests/wave64testhelpers.h"
 #include "base/io/paths/fnpath.h"
 
@@ -34,20 +35,7 @@ struct OpenedWave64 {
     }
 };
 
-struct SndFile {
-    SNDFILE* handle = nullptr;
-    SF_INFO info{};
-    explicit SndFile(const std::string& name) { handle = sf_open(name.c_str(), SFM_READ, &info); }
-    SndFile(const std::string& name, int rate, int channels, int format) {
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = format;
-        handle = sf_open(name.c_str(), SFM_WRITE, &info);
-    }
-    ~SndFile() {
-        if (handle) sf_close(handle);
-    }
-};
+using AudioFileTests::SndFile;
 
 void expectSameAsLibsndfile(const std::string& name) {
     SndFile reference(name);
