@@ -7,6 +7,7 @@
 #include "base/audiofiles/file/audiofilekeys.h"
 #include "base/audiofiles/mediaattributes/pattributes.h"
 #include "base/audiofiles/slices/paudioslices.h"
+#include "base/audiofiles/tests/parsedaudiofile.h"
 #include "base/core/object/iptr.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/io/streams/fbufferedstream.h"
@@ -31,40 +32,7 @@ void check(bool promise) {
 }
 
 // An audio file without path whose header was read from the bytes by the AIFF handler.
-struct ReadAiff {
-    AudioFile file;
-    AIFFFileHandler* handler = nullptr;
-    bool ok = false;
-
-    explicit ReadAiff(std::string& bytes) {
-        handler = new AIFFFileHandler(&file);
-        file.setHandler(handler);
-        file.setState(AudioFile::kLoading, true);
-        {
-            FMemoryStream memory(bytes.data(), static_cast<int64>(bytes.size()));
-            FBufferedStream buffered(&memory, 1024);
-            ok = handler->parseHeader(&buffered);
-        }
-        file.setState(AudioFile::kLoading, false);
-        file.setState(ok ? AudioFile::kHeaderLoaded : AudioFile::kHeaderRejected, true);
-    }
-    const KrMedia::PAttributes& set() const { return file.attributeSet(); }
-    int64 number(const char8* key, int64 fallback = -1) const {
-        int64 value = 0;
-        if (set().getInt(key, value)) return value;
-        double real = 0;
-        return set().getFloat(key, real) ? static_cast<int64>(real) : fallback;
-    }
-    std::vector<int64> loops() {
-        std::vector<int64> all;
-        int64 start = 0, end = 0;
-        for (int32 i = 0; file.getLoop(i, start, end); ++i) {
-            all.push_back(start);
-            all.push_back(end);
-        }
-        return all;
-    }
-};
+using ReadAiff = AudioFileTests::ParsedAudioFile<AIFFFileHandler>;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "base/audiofiles/file/audiofilekeys.h"
 #include "base/audiofiles/mediaattributes/pattributes.h"
 #include "base/audiofiles/speakers/aspeakerarrangement.h"
+#include "base/audiofiles/tests/parsedaudiofile.h"
 #include "base/audiofiles/wave/wavefilehandler.h"
 #include "base/core/streams/fmemorystream.h"
 #include "base/io/streams/fbufferedstream.h"
@@ -32,35 +33,9 @@ void check(bool promise) {
 }
 
 // An audio file without path whose header was read from the bytes by the wave handler.
-struct ReadWave {
-    AudioFile file;
-    WaveFileHandler* handler = nullptr;
-    bool ok = false;
-
-    explicit ReadWave(std::string& bytes) {
-        handler = new WaveFileHandler(&file);
-        file.setHandler(handler);
-        file.setState(AudioFile::kLoading, true);
-        {
-            FMemoryStream memory(bytes.data(), static_cast<int64>(bytes.size()));
-            FBufferedStream buffered(&memory, 1024);
-            ok = handler->parseHeader(&buffered);
-        }
-        file.setState(AudioFile::kLoading, false);
-        // As the audio file marks a header it has read: nothing is read again.
-        file.setState(ok ? AudioFile::kHeaderLoaded : AudioFile::kHeaderRejected, true);
-    }
-    const KrMedia::PAttributes& set() const { return file.attributeSet(); }
-    int64 number(const char8* key, int64 fallback = -1) const {
-        int64 value = 0;
-        if (set().getInt(key, value)) return value;
-        double real = 0;
-        return set().getFloat(key, real) ? static_cast<int64>(real) : fallback;
-    }
-    std::u16string text(const char8* key) const {
-        const char16* value = set().getString16(key);
-        return value ? std::u16string(value) : std::u16string();
-    }
+// The wave handler reports its loops itself.
+struct ReadWave : AudioFileTests::ParsedAudioFile<WaveFileHandler> {
+    using ParsedAudioFile::ParsedAudioFile;
     std::vector<int64> loops() {
         std::vector<int64> all;
         for (int32 i = 0; i < handler->getLoopCount(); ++i) {
