@@ -39,7 +39,6 @@ namespace {
 
 ModuleUndoContextFinder undoContextFinder = nullptr;
 
-constexpr int32 kOpenForWriting = 2;
 constexpr int32 kOpenForReading = 5;
 
 template <class I> IPtr<I> query(FUnknown* object) {
